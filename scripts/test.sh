@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then configures, builds and runs the whole test
-# suite with CTest. Usage: scripts/test.sh [preset]   (default, asan, tsan)
+# suite with CTest. Usage: scripts/test.sh [preset]
+#   default, asan, tsan: the whole program on Linux
+#   windows: the Qt-free core, vantrel-cli and fakecam cross-built with
+#            MinGW-w64, their suites run under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 
-scripts/install-deps.sh
+scripts/install-deps.sh "$preset"
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset"

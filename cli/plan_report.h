@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cameras/plan_check.h"
+#include "cameras/plan_rollout.h"
+
+namespace vantrel::cli {
+
+// What a dry run shows: each camera's id, name, address and mask now and
+// as the plan would leave them.
+[[nodiscard]] std::string PlanChangesText(const std::vector<PlanChange>& changes);
+
+// What became of each camera, then a line that counts the outcomes.
+[[nodiscard]] std::string PlanResultText(const CPlanRollout& rollout);
+
+// The site's record of a plan's run: CSV when path ends in ".csv", JSON
+// otherwise, each camera's settings before, asked and now, and its result.
+[[nodiscard]] std::string PlanReport(const CPlanRollout& rollout, const std::string& path);
+
+}  // namespace vantrel::cli

@@ -9,17 +9,9 @@
 #include <optional>
 #include <unordered_map>
 
-// The CSV library copies a file name into its error texts with strncpy,
-// which GCC flags wherever the copy is inlined.
+// Only the CSV library's cell rules are used: no reader thread.
 #define CSV_IO_NO_THREAD
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-truncation"
-#endif
 #include <csv.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #include "cameras/file_bytes.h"
 #include "protocol/address_text.h"
@@ -42,6 +34,27 @@ std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// The plan's lines, cut in place: each ends at LF, a CR before it goes
+// with it, and a UTF-8 byte-order mark before the first is left out. The
+// CSV library's own line reader takes a fixed 48 MiB for any file, a
+// thousand times what a site's plan needs; this takes the plan's size.
+std::vector<char*> CutLines(std::string& text) {
+    std::vector<char*> lines;
+    std::size_t start = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end < text.size()) {
+            text[end] = '\0';
+        }
+        if (end > start && text[end - 1] == '\r') {
+            text[end - 1] = '\0';
+        }
+        lines.push_back(text.data() + start);
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The cells of one line, unquoted and trimmed as the CSV library does it;
@@ -228,52 +241,49 @@ SitePlan ReadPlan(std::string_view csv, const std::string& name) {
         return plan;
     }
     const NotTextLines notText = FindNotTextLines(csv);
-    try {
-        io::LineReader lines(name, csv.data(), csv.data() + csv.size());
-        std::optional<std::array<std::optional<std::size_t>, COLUMNS>> at;
-        std::size_t headerCells = 0;
-        bool headerRead = false;
-        while (char* text = lines.next_line()) {
-            const std::size_t line = lines.get_file_line();
-            if (line == notText.stopAt) {
-                plan.problems.push_back(
-                    {line, "",
-                     "stopped here: more lines that are not text; " + name + " is no CSV plan"});
-                break;
-            }
-            if (const auto problem = notText.told.find(line); problem != notText.told.end()) {
-                plan.problems.push_back({line, "", problem->second});
-                // A header that cannot be read leaves no row to read by it.
-                headerRead = true;
-                continue;
-            }
-            std::vector<std::string> cells;
-            try {
-                cells = Cells(text);
-            } catch (const io::error::escaped_string_not_closed&) {
-                plan.problems.push_back({line, "", "a quoted cell is not closed"});
-                continue;
-            }
-            if (Blank(cells)) {
-                continue;
-            }
-            if (!headerRead) {
-                headerRead = true;
-                headerCells = cells.size();
-                at = ReadHeader(cells, line, plan);
-            } else if (at) {
-                ReadRow(cells, *at, headerCells, line, plan);
-            }
+    std::string text(csv);
+    std::optional<std::array<std::optional<std::size_t>, COLUMNS>> at;
+    std::size_t headerCells = 0;
+    bool headerRead = false;
+    std::size_t line = 0;
+    for (char* cut : CutLines(text)) {
+        ++line;
+        if (line == notText.stopAt) {
+            plan.problems.push_back(
+                {line, "",
+                 "stopped here: more lines that are not text; " + name + " is no CSV plan"});
+            break;
+        }
+        if (const auto problem = notText.told.find(line); problem != notText.told.end()) {
+            plan.problems.push_back({line, "", problem->second});
+            // A header that cannot be read leaves no row to read by it.
+            headerRead = true;
+            continue;
+        }
+        std::vector<std::string> cells;
+        try {
+            cells = Cells(cut);
+        } catch (const io::error::escaped_string_not_closed&) {
+            plan.problems.push_back({line, "", "a quoted cell is not closed"});
+            continue;
+        }
+        if (Blank(cells)) {
+            continue;
         }
         if (!headerRead) {
-            plan.problems.push_back({0, "",
-                                     "the plan is empty; its first line names the columns: " +
-                                         std::string(COLUMN_LIST)});
-        } else if (at && plan.rows.empty() && plan.problems.empty()) {
-            plan.problems.push_back({0, "", "the plan names no camera"});
+            headerRead = true;
+            headerCells = cells.size();
+            at = ReadHeader(cells, line, plan);
+        } else if (at) {
+            ReadRow(cells, *at, headerCells, line, plan);
         }
-    } catch (const io::error::base& error) {
-        plan.problems.push_back({0, "", error.what()});
+    }
+    if (!headerRead) {
+        plan.problems.push_back(
+            {0, "",
+             "the plan is empty; its first line names the columns: " + std::string(COLUMN_LIST)});
+    } else if (at && plan.rows.empty() && plan.problems.empty()) {
+        plan.problems.push_back({0, "", "the plan names no camera"});
     }
     return plan;
 }

@@ -62,6 +62,33 @@ TEST(PlanFile, ReadsWhatASpreadsheetSaves) {
     EXPECT_EQ("10.0.0.14", plan.rows[3].ip) << "spaces around a cell go";
 }
 
+TEST(PlanFile, EndsALineAtLfOnlyAndCountsLinesAsAnEditorDoes) {
+    // A CR before the last line's missing LF goes too; a CR inside a line
+    // is the cell's, as a spreadsheet would show it.
+    const SitePlan plan = ReadPlan("id,ip\rCAM0,10.0.0.9\nCAM1,10.0.0.1\r", "p");
+    const std::string columns = "; a plan's columns are id, ip, mask, gateway, dns and dhcp";
+    EXPECT_EQ((std::vector<std::string>{
+                  "1 : unknown column \"ip\rCAM0\"" + columns,
+                  "1 : unknown column \"10.0.0.9\"" + columns,
+                  "1 : the header names nothing to change: ip, mask, gateway, dns or dhcp"}),
+              Told(plan.problems));
+    const SitePlan lastLine = ReadPlan("id,ip\n\n\nCAM1,10.0.0.1\r", "p");
+    ASSERT_EQ(1u, lastLine.rows.size());
+    EXPECT_EQ("10.0.0.1", lastLine.rows[0].ip);
+    EXPECT_EQ(4u, lastLine.rows[0].line) << "blank lines are counted, not read";
+
+    const std::string empty =
+        "0 : the plan is empty; its first line names the columns: id, ip, mask, gateway, dns and "
+        "dhcp";
+    for (const char* nothing : {"", "\xef\xbb\xbf", "\r\n\r\n", "\n", " , \n\t\n"}) {
+        EXPECT_EQ(std::vector<std::string>{empty}, Told(ReadPlan(nothing, "p").problems))
+            << '"' << nothing << '"';
+    }
+    EXPECT_EQ(std::vector<std::string>{"2 : a quoted cell is not closed"},
+              Told(ReadPlan("\xef\xbb\xbfid,ip\nCAM1,\"10.0.0.1\nCAM2,10.0.0.2\n", "p").problems))
+        << "a quoted cell does not run on into the next line";
+}
+
 TEST(PlanFile, TellsEveryProblemWithItsLine) {
     const SitePlan header = ReadPlan("id,ip,name,ip\nCAM1,10.0.0.1,Gate,10.0.0.1\n", "p");
     EXPECT_EQ((std::vector<std::string>{

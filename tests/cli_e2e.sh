@@ -118,7 +118,10 @@ grep -q "recv login" "$work/cam-a.log" && fail "an image without a mark reached 
 VANTREL_PASSWORD=pw run upgrade CAM1 CAM2 CAM3 CAMB --image "$work/image.bin" --jobs 3 --rounds 1 \
     --no-wait
 expect_status 1 "upgrade with one faulted camera"
+# The program ends once each camera has acknowledged every byte; the camera
+# may still be writing the image out then. Its log says when that is done.
 for id in CAM1 CAM2 CAM3; do
+    wait_for "$work/cam-a.log" "upload complete for camera $id" 300
     cmp -s "$work/image.bin" "$work/saved-a/$id.bin" || fail "$id did not get the image whole"
     grep -q "^$id  *[A-Za-z]*  *[0-9]* s  *delivered$" "$work/out" || fail "summary: $(cat "$work/out")"
 done
@@ -136,6 +139,7 @@ printf 'BNEG' | dd of="$work/big.bin" conv=notrunc status=none
 # the new run before that has even started.
 start_upgrade() {
     rm -f "$work/saved-a/CAM1.bin" "$work/report.json" "$work/out"
+    completed=$(grep -c "upload complete for camera CAM1" "$work/cam-a.log" || true)
     VANTREL_PASSWORD=pw "$cli" upgrade --all --image "$work/big.bin" --rounds 1 --no-wait \
         --report "$work/report.json" >"$work/out" 2>"$work/err" &
     upgrader=$!
@@ -147,6 +151,11 @@ finish_upgrade() {
     wait "$upgrader"
     status=$?
     set -e
+}
+# The camera has written out the whole image it acknowledged.
+image_saved() {
+    wait_for_more "$work/cam-a.log" "upload complete for camera CAM1" "$completed" 300
+    cmp -s "$work/big.bin" "$work/saved-a/CAM1.bin"
 }
 report_says() {  # report_says RESULT NEEDS_NEW_UPLOAD
     "$py" - "$work/report.json" "$1" "$2" <<'PY' || fail "the report: $(cat "$work/report.json")"
@@ -166,7 +175,7 @@ grep -q "^upgrading 1 camera with the system image" "$work/out" ||
     fail "--all chose other than the one offering an upgrade: $(cat "$work/out")"
 grep -q "1 upload is finishing; press Ctrl+C again to break them off" "$work/err" ||
     fail "no word of the finishing upload: $(cat "$work/err")"
-cmp -s "$work/big.bin" "$work/saved-a/CAM1.bin" || fail "one Ctrl+C cut the image"
+image_saved || fail "one Ctrl+C cut the image"
 grep -q "^CAM1  *Gate  *[0-9]* s  *delivered$" "$work/out" || fail "summary: $(cat "$work/out")"
 report_says delivered no
 echo "one Ctrl+C lets the upload finish, and says so"
@@ -175,12 +184,13 @@ start_upgrade
 kill -TERM "$upgrader"
 finish_upgrade
 expect_status 143 "upgrade after SIGTERM"
-cmp -s "$work/big.bin" "$work/saved-a/CAM1.bin" || fail "SIGTERM cut the image"
+image_saved || fail "SIGTERM cut the image"
 echo "SIGTERM lets the upload finish and ends with 143"
 
 start_upgrade
 kill -INT "$upgrader"
-sleep 0.3
+# Two signals sent before the first is taken would arrive as one.
+wait_for "$work/err" "press Ctrl+C again"
 kill -INT "$upgrader"
 finish_upgrade
 expect_status 130 "upgrade after two Ctrl+C"
@@ -191,6 +201,7 @@ wait_for "$work/cam-a.log" "upload broken off for camera CAM1"
 echo "a second Ctrl+C breaks the upload off, and the summary says it needs a new one"
 
 # The terminal goes away (an SSH session drops): the upload runs to its end.
+completed=$(grep -c "upload complete for camera CAM1" "$work/cam-a.log" || true)
 "$py" - "$cli" "$work" <<'PY' || fail "after a hang-up: $(cat "$work/report.json" 2>/dev/null)"
 import os, pty, select, sys, time
 cli, work = sys.argv[1], sys.argv[2]
@@ -211,7 +222,7 @@ os.close(master)  # the terminal hangs up on the program
 _, status = os.waitpid(pid, 0)
 assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
 PY
-cmp -s "$work/big.bin" "$work/saved-a/CAM1.bin" || fail "a hang-up cut the image"
+image_saved || fail "a hang-up cut the image"
 report_says delivered no
 echo "a hang-up lets the upload run to its end; the report and the status say how it went"
 tc qdisc del dev ha root

@@ -2,7 +2,7 @@
 # What the terminal's end-to-end scripts share, sourced once $cli names the
 # program: a scratch folder $work and the processes in $pids, both gone on
 # every exit; fail; run, with the program's status in $status and its
-# streams in $work/out and $work/err; expect_status; wait_for.
+# streams in $work/out and $work/err; expect_status; wait_for, wait_for_more.
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -26,4 +26,11 @@ expect_status() {
 wait_for() {  # wait_for FILE TEXT [TENTHS]
     for _ in $(seq "${3:-100}"); do grep -qs "$2" "$1" && return 0; sleep 0.1; done
     fail "no '$2' in $1: $(cat "$1")"
+}
+wait_for_more() {  # wait_for_more FILE TEXT COUNT [TENTHS]: more than COUNT lines hold TEXT
+    for _ in $(seq "${4:-100}"); do
+        [ "$(grep -cs "$2" "$1")" -gt "$3" ] && return 0
+        sleep 0.1
+    done
+    fail "no more than $3 lines with '$2' in $1: $(cat "$1")"
 }

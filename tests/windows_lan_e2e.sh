@@ -99,7 +99,9 @@ head -c 300000 /dev/urandom >"$work/image.bin"
 printf 'BNEG' | dd of="$work/image.bin" conv=notrunc status=none
 run upgrade CAMB --image "$work/image.bin" --password-file "$work/password" --rounds 1 \
     --wait-timeout 60 || fail "upgrade: $(cat "$work/err") $(cat "$work/out")"
-for _ in $(seq 50); do
+# The camera writes the image out after it acknowledged it; its log says
+# when that is done.
+for _ in $(seq 300); do
     grep -q "upload complete for camera CAMB" "$work/cam-b.log" && break
     sleep 0.1
 done

@@ -274,6 +274,9 @@ void CUpgradeListener::ReceiveImage(SocketHandle connection, const std::atomic<b
         }
         open = received > 0;
     }
+    // The saved image is on disk before the camera restarts or the log says
+    // how the upload ended: tests compare it as soon as they see either.
+    saved.close();
     if (m_options.fault == UpgradeFault::CloseMidUpload) {
         ResetOnClose(connection);
     } else if (upload.complete) {

@@ -109,8 +109,20 @@ chmod 711 "$work"
 cp "$cli" "$work/vantrel-cli"
 printf 'id,ip\nNEW1,10.71.1.50\n' >"$work/private.csv"
 chmod 600 "$work/private.csv"
+# A sanitizer build reads its suppressions as that user too, and the
+# checkout may be in a folder only its owner enters: copies go beside it.
+dropped_env=()
+for options in ASAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS UBSAN_OPTIONS; do
+    value=${!options:-}
+    if [[ $value =~ suppressions=([^:]*) ]]; then
+        cp "${BASH_REMATCH[1]}" "$work/$options.supp"
+        chmod 644 "$work/$options.supp"
+        value=${value/"${BASH_REMATCH[1]}"/"$work/$options.supp"}
+    fi
+    if [ -n "$value" ]; then dropped_env+=("$options=$value"); fi
+done
 set +e
-setpriv --reuid=65534 --regid=65534 --clear-groups "$work/vantrel-cli" set-network \
+env "${dropped_env[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups "$work/vantrel-cli" set-network \
     --plan "$work/private.csv" >"$work/out" 2>"$work/err"
 status=$?
 set -e

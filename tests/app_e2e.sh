@@ -19,12 +19,22 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 alive() { kill -0 "$1" 2>/dev/null; }
 # Waits up to $2 tenths of a second for process $1 to end; gives its status.
+# The bounds are generous: a loaded machine, a sanitizer build.
 ends_within() {
     for _ in $(seq "$2"); do
         alive "$1" || { wait "$1"; return $?; }
         sleep 0.1
     done
     return 124
+}
+searches() { grep -c "recv search" "$work/fakecam.log" || true; }
+# Waits for a search after the first $1 the camera heard.
+search_after() {
+    for _ in $(seq 300); do
+        [ "$(searches)" -gt "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # No window can open (over SSH, say): one line that says so and names
@@ -49,8 +59,7 @@ pids+=($!)
 "$vantrel" >"$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")
-for _ in $(seq 50); do grep -q "recv search" "$work/fakecam.log" && break; sleep 0.1; done
-grep -q "recv search" "$work/fakecam.log" || fail "the first copy sent no search"
+search_after 0 || fail "the first copy sent no search"
 alive "$first" || fail "the first copy ended"
 
 # A hostile LAN: empty datagrams, 0xFFFE results, noise of every length
@@ -59,20 +68,18 @@ alive "$first" || fail "the first copy ended"
 ip netns exec "$TESTLAN_CAM_B_NS" "$fakecam" --hostile --flood 20000 --flood-ms 2000 \
     --camera id=CAMB,ip=10.71.2.30,mask=255.255.255.0 >"$work/hostile.log" &
 pids+=($!)
-for _ in $(seq 50); do grep -q "sent hostile datagrams" "$work/hostile.log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "sent hostile datagrams" "$work/hostile.log" && break; sleep 0.1; done
 grep -q "sent hostile datagrams" "$work/hostile.log" || fail "the hostile camera sent nothing"
-for _ in $(seq 50); do grep -q "flood: 20000" "$work/hostile.log" && break; sleep 0.1; done
-searches=$(grep -c "recv search" "$work/fakecam.log")
-sleep 4
+for _ in $(seq 300); do grep -q "flood: 20000" "$work/hostile.log" && break; sleep 0.1; done
+grep -q "flood: 20000" "$work/hostile.log" || fail "the flood was not sent: $(cat "$work/hostile.log")"
+search_after "$(searches)" || fail "the program stopped searching on a hostile LAN"
 alive "$first" || fail "the program ended on a hostile LAN: $(cat "$work/first.log")"
-[ "$(grep -c "recv search" "$work/fakecam.log")" -gt "$searches" ] ||
-    fail "the program stopped searching on a hostile LAN"
 echo "a hostile LAN neither ends nor stops the program"
 
 set +e
 "$vantrel" >"$work/second.log" 2>&1 &
 second=$!
-ends_within "$second" 50
+ends_within "$second" 300
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the second copy did not end by itself (status $status)"
@@ -84,16 +91,17 @@ echo "a second copy hands over and ends"
 
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
+before=$(searches)
 "$vantrel" >"$work/third.log" 2>&1 &
 third=$!
 pids+=("$third")
-sleep 2
+search_after "$before" || fail "the copy after a killed one sent no search: $(cat "$work/third.log")"
 alive "$third" || fail "a socket left by a killed copy blocked the next start: $(cat "$work/third.log")"
 echo "a killed copy's socket is taken over"
 
 kill -TERM "$third"
 set +e
-ends_within "$third" 50
+ends_within "$third" 300
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "SIGTERM did not end the program cleanly (status $status)"
@@ -103,15 +111,16 @@ echo "SIGTERM ends the program through its shutdown"
 # the program runs without it and says so, rather than end as if another
 # copy had answered.
 touch "$work/not-a-folder"
+before=$(searches)
 TMPDIR="$work/not-a-folder" "$vantrel" >"$work/fourth.log" 2>&1 &
 fourth=$!
 pids+=("$fourth")
-sleep 2
+search_after "$before" || fail "without the one-copy rule no search went out: $(cat "$work/fourth.log")"
 alive "$fourth" || fail "a failed one-copy rule ended the program: $(cat "$work/fourth.log")"
 grep -q "cannot keep to one copy" "$work/fourth.log" || fail "the program did not say why"
 kill -TERM "$fourth"
 set +e
-ends_within "$fourth" 50
+ends_within "$fourth" 300
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the program without the one-copy rule did not end cleanly"

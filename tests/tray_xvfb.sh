@@ -18,27 +18,35 @@ display=:$((50 + RANDOM % 40))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+# Each wait is for what the next step needs, bounded generously: a loaded
+# machine may take seconds where a quiet one takes milliseconds.
+wait_for() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+wait_for 'xprop -root >/dev/null 2>&1' || fail "Xvfb did not start"
 openbox >/dev/null 2>&1 &
 pids+=($!)
-sleep 0.5
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 visible() { xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1; }
 listed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$1")"; }
-wait_for() { for _ in $(seq 50); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+minimised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+tray_up() {
+    /usr/bin/python3 -c 'from Xlib import display
+d = display.Display()
+raise SystemExit(d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0")) == 0)' 2>/dev/null
+}
 
 run_case() {
     local with_tray=$1 tray_pid="" window
     if [ "$with_tray" = yes ]; then
         trayer --edge top --align right --widthtype pixel --width 100 --height 24 >/dev/null 2>&1 &
         tray_pid=$!
-        sleep 0.5
+        wait_for tray_up || fail "trayer did not take the system tray"
     fi
     "$vantrel" >>"${TRAY_LOG:-/dev/null}" 2>&1 &
     local app=$!
     wait_for '[ -n "$(visible)" ]' || fail "no window appeared"
     window=$(visible)
-    sleep 0.5
+    wait_for 'listed "$window"' || fail "the window manager did not take the window"
     xdotool windowminimize "$window"
     if [ "$with_tray" = yes ]; then
         wait_for '[ -z "$(visible)" ]' || fail "minimising did not hide the window"
@@ -50,7 +58,7 @@ run_case() {
         wait_for '[ -n "$(visible)" ]' || fail "a click on the tray icon did not bring the window back"
         echo "with a tray: minimise hides to the tray, a click brings the window back"
     else
-        sleep 1
+        wait_for 'minimised "$window"' || fail "the window was not minimised"
         listed "$window" || fail "without a tray the minimised window has no taskbar entry"
         kill -0 "$app" || fail "the program ended"
         xdotool windowactivate "$window" 2>/dev/null
@@ -59,8 +67,11 @@ run_case() {
     fi
     kill -TERM "$app"
     wait "$app" || fail "the program did not end cleanly"
-    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null
-    sleep 0.3
+    if [ -n "$tray_pid" ]; then
+        kill "$tray_pid" 2>/dev/null
+        wait "$tray_pid" 2>/dev/null
+        wait_for '! tray_up' || fail "the tray outlived trayer"
+    fi
 }
 
 run_case yes

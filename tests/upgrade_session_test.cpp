@@ -128,9 +128,10 @@ class UpgradeSessionTest : public ::testing::Test {
     }
 
     // The open descriptors once the camera's side of a connection, which
-    // closes a moment after the session's, has had up to 2 s to go.
+    // closes a moment after the session's, has had up to 10 s to go (a
+    // loaded machine may take its time).
     static int DescriptorsSettledAt(int expected) {
-        for (int i = 0; i < 200 && OpenDescriptors() > expected; ++i) {
+        for (int i = 0; i < 1000 && OpenDescriptors() > expected; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return OpenDescriptors();

@@ -47,3 +47,11 @@ for target in "${targets[@]}"; do
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' \
         "$work/$target.log" | sed "s/^/$target /"
 done
+# Each target's pace, kept for CI's summary: a slow target tries little.
+for target in "${targets[@]}"; do
+    awk -v target="$target" '
+        /^stat::number_of_executed_units/ { runs = $NF }
+        /^stat::average_exec_per_sec/ { pace = $NF }
+        END { printf "%-14s %8d inputs/s, %9d inputs\n", target, pace, runs }' "$work/$target.log"
+done >build/fuzz/pace.txt
+cat build/fuzz/pace.txt

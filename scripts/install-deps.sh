@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and testing Vantrel need, and
 # only those that are missing. Needs root (or sudo) when something is missing.
-# Usage: scripts/install-deps.sh [preset]   (windows adds the cross build's)
+# Usage: scripts/install-deps.sh [preset]   (windows adds the cross build's;
+# soak, the load that scripts/soak.sh puts beside the suites)
 set -euo pipefail
 
 packages=(
@@ -15,9 +16,10 @@ packages=(
     dbus python3-pyatspi at-spi2-core python3-xlib
     desktop-file-utils appstream dpkg-dev man-db python3 lintian
 )
-if [ "${1:-}" = windows ]; then
-    packages+=(g++-mingw-w64-x86-64 googletest wine wine64 nsis)
-fi
+case "${1:-}" in
+    windows) packages+=(g++-mingw-w64-x86-64 googletest wine wine64 nsis) ;;
+    soak) packages+=(stress-ng) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -24,6 +24,7 @@
 #include "res/string_table.h"
 #include "tests/test_sockets.h"
 #include "tests/upgrade_camera.h"
+#include "win32/app_messages.h"
 #include "win32/batch_upgrade_dlg.h"
 #include "win32/file_chooser.h"
 #include "win32/firmware_dlg.h"
@@ -386,7 +387,7 @@ TEST_F(MainWindowTest, TheSelectionStaysOnItsCameraAndNeverLandsOnAnother) {
     // and a double-click does nothing.
     bool menuOpened = false;
     const UINT_PTR probe = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
-    SendMessageW(Window(), CMainDlg::WM_LIST_RBUTTON, 0, MAKELPARAM(5, 400));
+    SendMessageW(Window(), WM_LIST_RBUTTON, 0, MAKELPARAM(5, 400));
     menuOpened = FindWindowW(L"#32768", nullptr) != nullptr &&
                  IsWindowVisible(FindWindowW(L"#32768", nullptr));
     KillTimer(nullptr, probe);
@@ -583,12 +584,20 @@ TEST_F(MainWindowTest, AcceptedSettingsGoOutOnceAndTheStatusLineFollowsThem) {
     EXPECT_NE(status.find(L"FAR: answers with its new settings"), std::wstring::npos) << status;
 }
 
+// The dialog manager's own messages reach it: none of ours stands on one.
+TEST_F(MainWindowTest, TheDialogManagerKeepsItsDefaultButtonMessages) {
+    constexpr WPARAM SOME_ID = 4242;
+    EXPECT_TRUE(SendMessageW(Window(), DM_SETDEFID, SOME_ID, 0));
+    EXPECT_EQ(MAKELONG(SOME_ID, DC_HASDEFID), SendMessageW(Window(), DM_GETDEFID, 0, 0));
+    EXPECT_TRUE(IsWindowVisible(Window()));
+}
+
 TEST_F(MainWindowTest, MinimisingHidesToTheTrayAndItsPressBringsItBack) {
     SendMessageW(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_FALSE(IsWindowVisible(Window()));
-    SendMessageW(Window(), CMainDlg::WM_TRAY_NOTIFY, IDI_MAIN, WM_RBUTTONDOWN);
+    SendMessageW(Window(), WM_TRAY_NOTIFY, IDI_MAIN, WM_RBUTTONDOWN);
     EXPECT_FALSE(IsWindowVisible(Window()));
-    SendMessageW(Window(), CMainDlg::WM_TRAY_NOTIFY, IDI_MAIN, WM_LBUTTONDOWN);
+    SendMessageW(Window(), WM_TRAY_NOTIFY, IDI_MAIN, WM_LBUTTONDOWN);
     EXPECT_TRUE(IsWindowVisible(Window()));
     EXPECT_FALSE(IsIconic(Window()));
 }

@@ -15,6 +15,7 @@
 #include "session/camera_action.h"
 #include "session/camera_rows.h"
 #include "session/report_file.h"
+#include "win32/app_messages.h"
 #include "win32/batch_upgrade_dlg.h"
 #include "win32/file_chooser.h"
 #include "win32/firmware_dlg.h"

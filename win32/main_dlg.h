@@ -21,10 +21,6 @@ namespace vantrel {
 // session says; the session's work runs here through posted messages.
 class CMainDlg final : public CDialog, private ISessionObserver {
   public:
-    // The tray's and the list's messages to the window.
-    static constexpr UINT WM_TRAY_NOTIFY = WM_USER + 1;
-    static constexpr UINT WM_LIST_RBUTTON = WM_USER + 5;
-
     // The program always uses the default config; tests move the worker.
     explicit CMainDlg(SessionConfig config = {});
     ~CMainDlg() override;

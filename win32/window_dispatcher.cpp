@@ -3,11 +3,12 @@
 
 #include <mutex>
 
+#include "win32/app_messages.h"
+
 namespace vantrel {
 
 namespace {
 
-constexpr UINT WM_RUN_TASKS = WM_APP + 1;
 constexpr wchar_t CLASS_NAME[] = L"VantrelTasks";
 
 void RegisterClassOnce() {

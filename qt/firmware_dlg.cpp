@@ -181,7 +181,6 @@ void CFirmwareDlg::OnUploadChanged() {
 }
 
 void CFirmwareDlg::SetSessionRunning(bool running) {
-    m_sessionRunning = running;
     m_atStake = running;
     const bool reachable = Reachable(m_record);
     m_upgradeSystemButton.setEnabled(!running && reachable);

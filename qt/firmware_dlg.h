@@ -83,7 +83,6 @@ class CFirmwareDlg : public QDialog {
     QPushButton m_returnButton;
     bool m_ended = false;  // done() was called while the chooser was up
     bool m_atStake = false;
-    bool m_sessionRunning = false;
     std::optional<Delivery> m_delivered;
     ImageKind m_kind = ImageKind::System;
     UploadJob::State m_shown = UploadJob::State::Waiting;  // the job's state last shown

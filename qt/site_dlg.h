@@ -41,7 +41,6 @@ class CSiteDlg : public QDialog {
     void PlanChanged(const CPlanRollout& rollout, bool ended);
 
     [[nodiscard]] const CSitePlan& Plan() const { return m_plan; }
-    [[nodiscard]] bool Sent() const { return m_sent; }
 
   private:
     void Check();

@@ -113,17 +113,6 @@ std::optional<CCameraSession::Answer> CCameraSession::Find(std::string_view id) 
     return std::nullopt;
 }
 
-std::vector<CameraRecord> CCameraSession::AnsweredAfter(std::uint64_t search) const {
-    std::vector<CameraRecord> answered;
-    for (const CameraRecord& record : m_table.Records()) {
-        const auto at = m_answered.find(std::string(FieldText(record.id)));
-        if (at != m_answered.end() && at->second > search) {
-            answered.push_back(record);
-        }
-    }
-    return answered;
-}
-
 void CCameraSession::SearchNow() {
     if (m_worker) {
         m_worker->PostSearchNow();
@@ -418,14 +407,6 @@ std::string CCameraSession::CurrentEmptyText() const {
 
 std::vector<HostInterface> CCameraSession::HostInterfaces() const {
     return m_config.interfaces().value_or(std::vector<HostInterface>{});
-}
-
-std::vector<std::uint32_t> CCameraSession::HostAddresses() const {
-    std::vector<std::uint32_t> addresses;
-    for (const HostInterface& row : HostInterfaces()) {
-        addresses.push_back(row.address);
-    }
-    return addresses;
 }
 
 void CCameraSession::SetInterfaceSource(InterfaceSource source) {

@@ -77,9 +77,6 @@ class CCameraSession final : public IDiscoverySink {
     void SetInterfaceSource(InterfaceSource source);
     // This computer's addresses and their subnets, as the search sees them.
     [[nodiscard]] std::vector<HostInterface> HostInterfaces() const;
-    // This computer's own addresses (network order), which no camera may take.
-    [[nodiscard]] std::vector<std::uint32_t> HostAddresses() const;
-    [[nodiscard]] bool ListFull() const { return m_full; }
     [[nodiscard]] const NeighbourAccess& Neighbours() const { return m_config.neighbours; }
     // Searches sent so far.
     [[nodiscard]] std::uint64_t Searches() const { return m_searches; }
@@ -90,8 +87,6 @@ class CCameraSession final : public IDiscoverySink {
     };
     // The camera's latest reply, while it is listed.
     [[nodiscard]] std::optional<Answer> Find(std::string_view id) const;
-    // The cameras whose latest reply came after search number `search`.
-    [[nodiscard]] std::vector<CameraRecord> AnsweredAfter(std::uint64_t search) const;
 
     void SearchNow();
 

@@ -15,6 +15,7 @@
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/camera_action.h"
+#include "session/site_plan.h"
 #include "session/waiting_dispatcher.h"
 #include "tests/test_sockets.h"
 #include "tools/fakecam/discovery_responder.h"
@@ -284,10 +285,10 @@ TEST_F(CameraSessionTest, APlanGoesOutInOnePassAndSettlesOnWhatTheSearchesShow) 
     }
     // The plan is checked against this computer's own addresses, as the
     // session's interface table has them.
-    const PlanRow own{0, "CAM1", "10.0.0.5", "", "", "", false};
-    const CheckedPlan clash = CheckPlan({own}, session.Records(), session.HostAddresses());
-    ASSERT_EQ(1u, clash.problems.size());
-    EXPECT_EQ("10.0.0.5 is this computer's own address", clash.problems[0].text);
+    CSitePlan clash(session.Records(), session.HostInterfaces());
+    clash.Plan({{{0, "CAM1", "10.0.0.5", "", "", "", false}}, {}});
+    ASSERT_EQ(1u, clash.Checked().problems.size());
+    EXPECT_EQ("10.0.0.5 is this computer's own address", clash.Checked().problems[0].text);
     session.ApplyPlan(changes, "pw");
     ASSERT_TRUE(RunUntil([&] { return told.plan.has_value(); }));
     EXPECT_EQ(3u, told.plan->Count(CPlanRollout::Outcome::Changed));

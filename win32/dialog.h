@@ -49,7 +49,6 @@ class CDialog {
     void MakeRoomForCaption() const;
     // Ends a modal run with this result.
     void EndDialog(INT_PTR result);
-    [[nodiscard]] bool Modal() const { return m_modal; }
     void SetResult(LRESULT result) const;
 
   private:

@@ -29,7 +29,6 @@ class CSiteDlg final : public CDialog {
     void PlanChanged(const CPlanRollout& rollout, bool ended);
 
     [[nodiscard]] const CSitePlan& Plan() const { return m_plan; }
-    [[nodiscard]] bool Sent() const { return m_sent; }
     [[nodiscard]] const CReportView& Table() const { return m_table; }
 
   private:

@@ -88,14 +88,11 @@ SitePlan RangeOf(const SetNetworkOptions& options, const std::vector<std::string
 }
 
 // Asks the link about the planned addresses on this computer's subnets,
-// again for those a range takes instead of addresses found in use.
+// again for those a range takes instead of addresses found in use, for as
+// long as the plan asks.
 void AskTheLink(CSitePlan& site) {
-    constexpr int MOST_ROUNDS = 8;
-    for (int round = 0; round < MOST_ROUNDS; ++round) {
-        const std::vector<std::uint32_t> ask = site.AddressesToAsk();
-        if (ask.empty()) {
-            return;
-        }
+    for (std::vector<std::uint32_t> ask = site.AddressesToAsk(); !ask.empty();
+         ask = site.AddressesToAsk()) {
         site.Answered(ask, FindAddressHolders(ask));
     }
 }

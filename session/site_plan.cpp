@@ -50,12 +50,14 @@ void CSitePlan::Range(std::vector<std::string> ids, std::string first, std::stri
     m_mask = std::move(mask);
     m_gateway = std::move(gateway);
     m_dns = std::move(dns);
+    m_rounds = 0;
     Check();
 }
 
 void CSitePlan::Plan(SitePlan plan) {
     m_rangeIds.clear();
     m_plan = std::move(plan);
+    m_rounds = 0;
     Check();
 }
 
@@ -75,6 +77,10 @@ bool CSitePlan::NeedsAsking(const PlanChange& change) const {
 }
 
 std::vector<std::uint32_t> CSitePlan::AddressesToAsk() const {
+    return m_rounds < MOST_ASKING_ROUNDS ? Unasked() : std::vector<std::uint32_t>{};
+}
+
+std::vector<std::uint32_t> CSitePlan::Unasked() const {
     std::vector<std::uint32_t> ask;
     std::uint32_t last = 0;
     for (const PlanChange& change : m_checked.proposed) {
@@ -97,6 +103,7 @@ std::vector<std::uint32_t> CSitePlan::AddressesToAsk() const {
 
 void CSitePlan::Answered(const std::vector<std::uint32_t>& asked,
                          const std::optional<std::vector<AddressHolder>>& holders) {
+    ++m_rounds;
     m_asked.insert(asked.begin(), asked.end());
     if (!holders) {
         m_unread.insert(asked.begin(), asked.end());
@@ -150,6 +157,13 @@ void CSitePlan::Check() {
                                               HeldAddressText({held->first, held->second})});
             }
         }
+    }
+    if (m_rounds >= MOST_ASKING_ROUNDS && !Unasked().empty()) {
+        // A subnet this crowded wants another first address, not a longer wait.
+        m_checked.problems.push_back({0, "",
+                                      "the link was asked " + std::to_string(m_rounds) +
+                                          " times and still names addresses in use past " +
+                                          m_first + "; start the range where the subnet is free"});
     }
     SortProblems(m_checked.problems);
     if (!m_checked.problems.empty()) {

@@ -41,8 +41,11 @@ class CSitePlan {
     // The plan as it stands: a file's, or DHCP for each camera.
     void Plan(SitePlan plan);
 
-    // The addresses still to be asked about; empty once the plan is checked.
+    // The addresses still to be asked about; empty once the plan is checked,
+    // and after MOST_ASKING_ROUNDS answers for the plan as it stands (a
+    // range that still finds addresses in use then is a problem).
     [[nodiscard]] std::vector<std::uint32_t> AddressesToAsk() const;
+    static constexpr int MOST_ASKING_ROUNDS = 8;
     // What asking about them found; nothing when the neighbour table could
     // not be read, which leaves them not checked.
     void Answered(const std::vector<std::uint32_t>& asked,
@@ -67,6 +70,7 @@ class CSitePlan {
     void Check();
     [[nodiscard]] bool OnHostSubnet(std::uint32_t address) const;
     [[nodiscard]] bool NeedsAsking(const PlanChange& change) const;
+    [[nodiscard]] std::vector<std::uint32_t> Unasked() const;
     [[nodiscard]] std::string AddressCheck(const PlanChange& change) const;
     [[nodiscard]] bool ShownOnRow(const PlanProblem& problem, const PlanRow& row) const;
 
@@ -78,6 +82,7 @@ class CSitePlan {
     SitePlan m_plan;
     CheckedPlan m_checked;
     std::unordered_set<std::uint32_t> m_asked;
+    int m_rounds = 0;                            // answers for the plan as it stands
     std::unordered_set<std::uint32_t> m_unread;  // asked, but the table could not be read
     std::unordered_map<std::uint32_t, std::string> m_held;  // address to its device
     std::vector<AddressHolder> m_skipped;

@@ -203,6 +203,36 @@ TEST_F(SitePlanTest, ARangeAsksAgainWhenMoreAreHeldThanItAskedBeside) {
     EXPECT_EQ(inet_addr("192.168.1.115"), plan.Checked().changes[3].after.ip);
 }
 
+// Every window and the terminal ask by this one rule: so many rounds for a
+// plan as it stands, then a range on a crowded subnet says what to do.
+TEST_F(SitePlanTest, ARangeStopsAskingAfterItsRoundsAndSaysWhy) {
+    CSitePlan plan(answering, Host());
+    plan.Range({"NEW1", "NEW2"}, "192.168.1.100", "", "", "");
+    int rounds = 0;
+    for (std::vector<std::uint32_t> ask = plan.AddressesToAsk(); !ask.empty();
+         ask = plan.AddressesToAsk()) {
+        std::vector<AddressHolder> held;
+        for (const std::uint32_t address : ask) {
+            held.push_back({address, "02:00:00:00:00:02"});  // a device on every address
+        }
+        plan.Answered(ask, held);
+        ASSERT_LE(++rounds, CSitePlan::MOST_ASKING_ROUNDS);
+    }
+    EXPECT_EQ(CSitePlan::MOST_ASKING_ROUNDS, rounds);
+    EXPECT_FALSE(plan.Sendable());
+    ASSERT_FALSE(plan.Notes().empty());
+    EXPECT_EQ(
+        "the link was asked 8 times and still names addresses in use past 192.168.1.100; "
+        "start the range where the subnet is free",
+        plan.Notes().front())
+        << "first, before the addresses it passed over";
+
+    plan.Range({"NEW1", "NEW2"}, "192.168.1.20", "", "", "");
+    EXPECT_FALSE(plan.AddressesToAsk().empty()) << "another start is asked about anew";
+    plan.Answered(plan.AddressesToAsk(), std::vector<AddressHolder>{});
+    EXPECT_TRUE(plan.Sendable());
+}
+
 TEST_F(SitePlanTest, APlanGivingAHeldAddressIsRefusedWithTheDevice) {
     CSitePlan plan(answering, Host());
     plan.Plan(

@@ -6,7 +6,7 @@
 # Usage: scripts/soak.sh [runs, default 3] [preset, default default]
 #        [busy loops, default one a core]
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 runs=${1:-3}
 preset=${2:-default}
 hogs=${3:-$(nproc)}

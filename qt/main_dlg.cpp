@@ -204,6 +204,10 @@ void CMainDlg::reject() {
         m_session.StartNoMoreUploads();  // a batch finishes what is under way
         return;
     }
+    // A camera dialog left open would run on in its own loop and could still
+    // send what it was asked after the program decided to end.
+    m_ending = true;
+    CloseCameraDialog();
     QDialog::reject();
 }
 
@@ -233,9 +237,7 @@ void CMainDlg::OnUploadEnded() {
         SocketFailed();
     } else if (m_endWaiting) {
         m_endWaiting = false;
-        // Ending now: the camera dialog goes first, as for a socket error.
-        CloseCameraDialog();
-        QDialog::reject();
+        reject();
     }
 }
 
@@ -357,7 +359,9 @@ void CMainDlg::OpenSitePlan(const std::vector<CameraRecord>& cameras) {
     m_cameraDialog = &dialog;
     dialog.exec();
     m_cameraDialog = nullptr;
-    m_session.SearchNow();
+    if (!m_ending) {
+        m_session.SearchNow();
+    }
 }
 
 void CMainDlg::OpenBatchUpgrade(const std::vector<CameraRecord>& cameras) {

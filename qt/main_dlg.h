@@ -80,7 +80,7 @@ class CMainDlg : public QDialog, private ISessionObserver {
     QMenu m_menu;
     QSystemTrayIcon m_tray;
     QDialog* m_cameraDialog = nullptr;  // the camera dialog open right now
-    bool m_ending = false;              // a socket error is ending the program
+    bool m_ending = false;              // the program is ending: dialogs' results go unheard
     bool m_socketErrorWaiting = false;  // it came during an upload
     bool m_endWaiting = false;          // the program was asked to end during an upload
     bool m_tellingPassword = false;     // "incorrect password !" is showing

@@ -658,6 +658,34 @@ class MainDlgTest : public QObject {
         QVERIFY(!ReceiveDatagram(m_camera->socket.Get(), 300));
     }
 
+    // SIGTERM and SIGINT reach the window as reject(), as the close box does.
+    // Network Settings is open and filled in: it closes with the window,
+    // and pressing Set in it, were it still there, sends nothing.
+    void anEndWithNetworkSettingsOpenClosesThemAndSendsNothing() {
+        Found(Camera("AWAY", "10.0.0.5", 0, 1));
+        QPointer<QWidget> settings;
+        bool shownAfterTheEnd = false;
+        QTimer::singleShot(0, m_window.get(), [&] {
+            WhenModal(m_timers.get(), [&](QWidget* modal) {
+                settings = modal;
+                modal->findChild<QLineEdit*>("ipAddressEdit")->setText("10.0.0.50");
+                modal->findChild<QLineEdit*>("passwordEdit")->setText("secret");
+                m_window->reject();
+                shownAfterTheEnd = settings && settings->isVisible();
+                if (shownAfterTheEnd) {
+                    QTest::mouseClick(modal->findChild<QPushButton*>("setButton"), Qt::LeftButton);
+                }
+            });
+            Select(0);
+            m_window->OnListDoubleClick(0);
+        });
+        QCOMPARE(m_window->exec(), int(QDialog::Rejected));
+        QVERIFY2(!shownAfterTheEnd, "Network Settings stayed on screen after the end");
+        while (const auto datagram = ReceiveDatagram(m_camera->socket.Get(), 300)) {
+            QVERIFY2(datagram->size() != 82, "a set-network request went out after the end");
+        }
+    }
+
     // A second copy hands over, the worker fails and the program is asked
     // to end (SIGTERM) while an image is on its way: all wait until the
     // upload has ended (here a camera that stops reading holds it for three

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cli/exit_codes.h"
+#include "session/upload_run.h"
 
 namespace vantrel::cli {
 
@@ -141,7 +142,7 @@ void AddUpgrade(CLI::App& app, UpgradeOptions& options) {
         ->excludes(ids);
     command.add_option("--image", options.image, "The image file (.bin)")->required();
     command.add_option("--jobs", options.jobs, "Cameras upgraded at once")
-        ->check(CLI::Range(1, 64))
+        ->check(CLI::Range(1u, CUploadRun::MOST_AT_ONCE))
         ->capture_default_str();
     AddRounds(command, options.rounds);
     AddPasswordFile(command, options.passwordFile);

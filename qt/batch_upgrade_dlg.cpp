@@ -21,9 +21,6 @@ namespace {
 
 enum Column { ID, NAME, VERSION, PROGRESS, STATE, COLUMNS };
 
-constexpr int MOST_AT_ONCE = 16;
-constexpr int DEFAULT_AT_ONCE = 4;
-
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -70,8 +67,8 @@ CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRe
     m_imageLabel.setBuddy(&m_chooseButton);
     m_passwordEdit.setEchoMode(QLineEdit::Password);
     m_passwordLabel.setBuddy(&m_passwordEdit);
-    m_atOnceBox.setRange(1, MOST_AT_ONCE);
-    m_atOnceBox.setValue(DEFAULT_AT_ONCE);
+    m_atOnceBox.setRange(1, CUploadRun::MOST_AT_ONCE);
+    m_atOnceBox.setValue(CUploadRun::SUGGESTED_AT_ONCE);
     m_atOnceLabel.setBuddy(&m_atOnceBox);
     m_form.addWidget(&m_imageLabel, 0, 0);
     m_form.addWidget(&m_imageEdit, 0, 1);

@@ -117,7 +117,8 @@ class CCameraSession final : public IDiscoverySink {
                       CRestartWatch::Clock::duration wait = RESTART_WAIT);
     [[nodiscard]] const CRestartWatch* Restart(std::string_view id) const;
 
-    // Uploads the image to the cameras, up to atOnce at a time; with
+    // Uploads the image to the cameras, up to atOnce at a time (at most
+    // CUploadRun::MOST_AT_ONCE); with
     // followRestarts, each camera that got the whole image is followed
     // through its restart for up to that long. Each camera record carries
     // its password.

@@ -82,7 +82,8 @@ void CUploadRun::Start(std::vector<CameraRecord> cameras, std::string image, Ima
         m_jobs[job].camera = m_cameras[job];
     }
     m_began.assign(m_jobs.size(), {});
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, atOnce), m_jobs.size());
+    const std::size_t threads =
+        std::min<std::size_t>(std::clamp(atOnce, 1u, MOST_AT_ONCE), m_jobs.size());
     m_threadsLeft = threads;
     for (std::size_t thread = 0; thread < threads; ++thread) {
         m_threads.emplace_back([this] {

@@ -25,6 +25,13 @@ namespace vantrel {
 // for the uploads in flight.
 class CUploadRun {
   public:
+    // Each upload holds a thread and a connection, and all of them share the
+    // computer's link: past a few dozen, more at once only slows each one.
+    static constexpr unsigned MOST_AT_ONCE = 64;
+    // What the windows suggest: a laptop's link kept busy, and a bad image
+    // found on a few cameras rather than on many.
+    static constexpr unsigned SUGGESTED_AT_ONCE = 4;
+
     // changed() runs on the front end's thread after each change of a job,
     // and once all are over.
     CUploadRun(ISessionDispatcher& dispatcher, std::function<void()> changed);
@@ -33,6 +40,7 @@ class CUploadRun {
     CUploadRun& operator=(const CUploadRun&) = delete;
 
     // One job per camera, in order; each camera record carries its password.
+    // atOnce is taken between 1 and MOST_AT_ONCE.
     void Start(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
                unsigned atOnce);
     // The uploads in flight finish; no more start.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -106,8 +107,9 @@ class CameraSessionTest : public ::testing::Test {
         return config;
     }
     // Runs the session's work until done() holds; false after 5 s.
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
+    bool RunUntil(const std::function<bool()>& done,
+                  std::chrono::steady_clock::duration bound = 5s) {
+        const auto end = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < end) {
             dispatcher.RunPending();
             if (done()) {
@@ -400,6 +402,39 @@ TEST_F(CameraSessionTest, UploadsRunManyAtOnceEachToItsOwnEnd) {
     EXPECT_EQ(IDS_INCORRECT_PASSWORD, jobs[2].messageId);
     EXPECT_FALSE(NeedsNewUpload(jobs[2])) << "nothing of the image went out";
     EXPECT_GT(told.uploadNews, 0);
+}
+
+TEST_F(CameraSessionTest, HoweverManyAreAskedForNoMoreThanTheMostUploadAtOnce) {
+    std::uint16_t port = 0;
+    // Its connections wait in the backlog, and no camera answers on them.
+    const UniqueSocket silent = test::ListenOnLoopback(port, 128);
+    std::vector<CameraRecord> cameras;
+    for (unsigned i = 0; i < CUploadRun::MOST_AT_ONCE + 6; ++i) {
+        CameraRecord camera = Camera(("CAM" + std::to_string(i)).c_str());
+        camera.ip = test::LoopbackAddress();
+        camera.httpPort = htons(port);
+        camera.subnetMatch = 1;
+        cameras.push_back(camera);
+    }
+    CCameraSession session(dispatcher, told, Config(9));
+    session.Upgrade(cameras, SystemImage(4096), ImageKind::System, 1000, std::nullopt);
+    std::size_t most = 0;
+    const auto inFlight = [&] {
+        most = std::max(most, session.UploadsInFlight());
+        return most;
+    };
+    ASSERT_TRUE(RunUntil([&] { return inFlight() >= CUploadRun::MOST_AT_ONCE; }));
+    session.StartNoMoreUploads();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            inFlight();
+            return session.UploadsEnded();
+        },
+        60s));
+    EXPECT_EQ(CUploadRun::MOST_AT_ONCE, most);
+    EXPECT_EQ(6, std::count_if(
+                     session.Uploads().begin(), session.Uploads().end(),
+                     [](const UploadJob& job) { return job.state == UploadJob::State::Waiting; }));
 }
 
 TEST_F(CameraSessionTest, StoppingAfterTheseFinishesTheUploadInFlightAndStartsNoMore) {

@@ -24,9 +24,6 @@ namespace {
 
 enum Column { ID, NAME, VERSION, PROGRESS, STATE };
 
-constexpr int MOST_AT_ONCE = 16;
-constexpr int DEFAULT_AT_ONCE = 4;
-
 std::string VersionText(const CameraRecord& camera) {
     std::string text = DottedQuad(camera.systemVersion);
     if (camera.appVersion != 0) {
@@ -47,8 +44,8 @@ bool CBatchUpgradeDlg::OnInitDialog() {
     SetWindowTextW(Handle(), (L"Firmware Version & Upgrade: " + std::to_wstring(m_cameras.size()) +
                               L" cameras")
                                  .c_str());
-    SendMessageW(Item(IDC_AT_ONCE_SPIN), UDM_SETRANGE32, 1, MOST_AT_ONCE);
-    SendMessageW(Item(IDC_AT_ONCE_SPIN), UDM_SETPOS32, 0, DEFAULT_AT_ONCE);
+    SendMessageW(Item(IDC_AT_ONCE_SPIN), UDM_SETRANGE32, 1, CUploadRun::MOST_AT_ONCE);
+    SendMessageW(Item(IDC_AT_ONCE_SPIN), UDM_SETPOS32, 0, CUploadRun::SUGGESTED_AT_ONCE);
     m_table.Attach(Item(IDC_UPLOAD_TABLE), {L"ID", L"Name", L"Version", L"Progress", L"State"});
     m_table.SetRowCount(static_cast<int>(m_cameras.size()));
     for (int row = 0; row < static_cast<int>(m_cameras.size()); ++row) {
@@ -158,7 +155,7 @@ void CBatchUpgradeDlg::OnUpgrade() {
     const std::string typed = Latin1(ItemText(IDC_BATCH_PASSWORD));
     SetItemText(IDC_BATCH_PASSWORD, L"");
     const auto atOnce = static_cast<unsigned>(std::clamp<LRESULT>(
-        SendMessageW(Item(IDC_AT_ONCE_SPIN), UDM_GETPOS32, 0, 0), 1, MOST_AT_ONCE));
+        SendMessageW(Item(IDC_AT_ONCE_SPIN), UDM_GETPOS32, 0, 0), 1, CUploadRun::MOST_AT_ONCE));
     BatchCameras run = UploadableCameras(m_cameras, typed);
     m_rowOfJob = std::move(run.rows);
     m_started = true;

@@ -97,8 +97,10 @@ int CFirmwareDlg::exec() {
 }
 
 void CFirmwareDlg::reject() {
-    if (m_atStake) {
-        return;  // the close box and Escape lead here too
+    // The close box and Escape lead here too. Until the run has ended its
+    // thread may still tell the dialog something.
+    if (m_running) {
+        return;
     }
     QDialog::reject();
 }
@@ -181,6 +183,7 @@ void CFirmwareDlg::OnUploadChanged() {
 }
 
 void CFirmwareDlg::SetSessionRunning(bool running) {
+    m_running = running;
     m_atStake = running;
     const bool reachable = Reachable(m_record);
     m_upgradeSystemButton.setEnabled(!running && reachable);

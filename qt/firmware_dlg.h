@@ -81,7 +81,8 @@ class CFirmwareDlg : public QDialog {
     QPushButton m_upgradeSystemButton;
     QPushButton m_upgradeApplicationButton;
     QPushButton m_returnButton;
-    bool m_ended = false;  // done() was called while the chooser was up
+    bool m_ended = false;    // done() was called while the chooser was up
+    bool m_running = false;  // an upload run has not yet ended
     bool m_atStake = false;
     std::optional<Delivery> m_delivered;
     ImageKind m_kind = ImageKind::System;

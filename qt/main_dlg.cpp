@@ -248,7 +248,8 @@ void CMainDlg::CloseCameraDialog() {
         for (QDialog* child : m_cameraDialog->findChildren<QDialog*>()) {
             child->reject();
         }
-        m_cameraDialog->reject();
+        // Not reject(): that is the close box's, which a dialog may refuse.
+        m_cameraDialog->done(QDialog::Rejected);
     }
 }
 

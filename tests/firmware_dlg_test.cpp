@@ -239,6 +239,7 @@ class FirmwareDlgTest : public QObject {
             Find<QLineEdit>("passwordEdit")->setText("secret");
             std::vector<bool> barShown;
             CMessageBox::StartRecording([&](int) {
+                m_dialog->reject();  // the close box, before the run has ended
                 barShown.push_back(
                     Find<QProgressBar>("uploadProgressBar")->isVisibleTo(m_dialog.get()) &&
                     !Find<QLineEdit>("passwordEdit")->isVisibleTo(m_dialog.get()));

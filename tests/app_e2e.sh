@@ -10,6 +10,9 @@ vantrel=$1
 fakecam=$2
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
+# The one-copy rule keeps its socket in TMPDIR: here it holds among this
+# test's copies, not against another test's or a person's own Vantrel.
+export TMPDIR=$work
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done

@@ -10,18 +10,28 @@ for tool in Xvfb openbox trayer xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "tray_xvfb: $tool is missing; skipping" >&2; exit 77; }
 done
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; }
+work=$(mktemp -d)
+# The one-copy rule keeps its socket in TMPDIR: here it holds among this
+# test's copies, not against another test's or a person's own Vantrel.
+export TMPDIR=$work
+said=$work/display  # the display Xvfb took
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-display=:$((50 + RANDOM % 40))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
 # Each wait is for what the next step needs, bounded generously: a loaded
 # machine may take seconds where a quiet one takes milliseconds.
 wait_for() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; return 1; }
-wait_for 'xprop -root >/dev/null 2>&1' || fail "Xvfb did not start"
+# The server takes a free display and says which: another test's, or a
+# person's, would be shared otherwise.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$said" >/dev/null 2>&1 &
+pids+=($!)
+wait_for '[ -s "$said" ]' || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$said") QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 &
 pids+=($!)
 wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"

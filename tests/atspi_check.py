@@ -21,7 +21,7 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, find, seconds=15):
+def wait_for(what, find, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = find()

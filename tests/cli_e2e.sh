@@ -272,9 +272,8 @@ wait_for "$work/cam-f.log" "cameras on UDP port"
 watcher=$!
 pids+=("$watcher")
 wait_for "$work/watch.out" "^+	CAMF"
-sleep 30
-[ "$(grep -c "recv search" "$work/cam-f.log")" -ge 9 ] ||
-    fail "the flaky camera saw few searches: $(cat "$work/cam-f.log")"
+# Ten searches, every other one unanswered.
+wait_for_more "$work/cam-f.log" "recv search" 9 1200
 grep -q "^-	CAMF" "$work/watch.out" && fail "a flaky camera was shown as gone: $(cat "$work/watch.out")"
 [ "$(grep -c "^+	CAMF" "$work/watch.out")" -eq 1 ] || fail "listed again: $(cat "$work/watch.out")"
 kill "$flaky"

@@ -268,17 +268,21 @@ class FirmwareDlgTest : public QObject {
         QVERIFY(!Find<QPushButton>("upgradeSystemButton")->isEnabled());
         QVERIFY(!Find<QPushButton>("upgradeApplicationButton")->isEnabled());
         QVERIFY(!Find<QPushButton>("returnButton")->isEnabled());
+        // Ticks counted while the image is on its way: none would come in a
+        // loop held by the upload, however long the test waited.
         int ticks = 0;
         QTimer timer;
-        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        connect(&timer, &QTimer::timeout, [&] { ticks += m_dialog->Uploading() ? 1 : 0; });
         timer.start(50);
         m_dialog->close();  // the close box
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
         m_dialog->reject();
-        QTest::qWait(1000);
         QVERIFY(m_dialog->isVisible());
         QVERIFY(m_dialog->Uploading());
-        QVERIFY2(ticks >= 10, "the event loop turned during the upload");
+        QTRY_VERIFY2_WITH_TIMEOUT(ticks >= 10 || !m_dialog->Uploading(), "the upload never ended",
+                                  30000);
+        QVERIFY2(ticks >= 10, "the event loop did not turn during the upload");
+        QVERIFY(m_dialog->isVisible());
         WaitForSession();
         QCOMPARE(CMessageBox::TakeRecorded(), std::vector<int>{IDS_SOCKET_ERROR});
         QVERIFY(!m_dialog->Uploading());

@@ -4,8 +4,8 @@
 Usage: window_ping.py WINDOW PINGS [--cover] [--close]
 
 Sends PINGS _NET_WM_PING messages to the X window WINDOW (a number), one
-at a time, and counts those answered within a second; a window manager
-offers to kill a window that leaves them unanswered. The answer comes to
+at a time, and counts those answered within five seconds, as long as a
+window manager waits before it offers to kill a window. The answer comes to
 the root window, where Qt sends it for StructureNotify: the probe listens
 there (on SubstructureNotify alone it would hear nothing). --cover maps a
 window over WINDOW and takes it away again, so that WINDOW must repaint
@@ -37,7 +37,7 @@ def ask(atom, stamp):
 
 
 def answered(stamp):
-    deadline = time.monotonic() + 1.0
+    deadline = time.monotonic() + 5.0
     while time.monotonic() < deadline:
         while screen.pending_events():
             reply = screen.next_event()

@@ -529,6 +529,24 @@ TEST_F(MainWindowTest, ASocketErrorClosesAnOpenCameraDialogAndSendsNothing) {
     EXPECT_FALSE(ReceiveDatagram(m_camera->socket.Get(), 300).has_value());
 }
 
+// WM_CLOSE is what the close box and a task manager's End task send. The
+// filled-in Network Settings go with the window, and Set pressed in them
+// before their loop has returned sends nothing.
+TEST_F(MainWindowTest, AnEndWithNetworkSettingsOpenClosesThemAndSendsNothing) {
+    Search({Camera("FAR", "172.16.0.9", 0)});
+    Select(0);
+    const WhenModal up(Window(), [&](HWND dialog) {
+        SetAddress(dialog, IDC_IP_ADDRESS, "127.0.0.50");
+        SetDlgItemTextW(dialog, IDC_NETWORK_PASSWORD, L"secret");
+        SendMessageW(Window(), WM_CLOSE, 0, 0);
+        Click(dialog, IDOK);
+    });
+    DoubleClick();
+    EXPECT_TRUE(up.Ran());
+    EXPECT_TRUE(PumpUntil([&] { return m_window->Handle() == nullptr; }));
+    EXPECT_FALSE(ReceiveDatagram(m_camera->socket.Get(), 300).has_value());
+}
+
 TEST_F(MainWindowTest, ADoubleClickDoesTheLinesOneThing) {
     CameraRecord ready = Camera("READY", "10.0.0.1");
     ready.httpPort = htons(8080);

@@ -118,10 +118,9 @@ class CCameraSession final : public IDiscoverySink {
     [[nodiscard]] const CRestartWatch* Restart(std::string_view id) const;
 
     // Uploads the image to the cameras, up to atOnce at a time (at most
-    // CUploadRun::MOST_AT_ONCE); with
-    // followRestarts, each camera that got the whole image is followed
-    // through its restart for up to that long. Each camera record carries
-    // its password.
+    // CUploadRun::MOST_AT_ONCE); with followRestarts, each camera that got
+    // the whole image is followed through its restart for up to that long.
+    // Each camera record carries its password.
     void Upgrade(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
                  unsigned atOnce, std::optional<CRestartWatch::Clock::duration> followRestarts);
     [[nodiscard]] const std::vector<UploadJob>& Uploads() const;

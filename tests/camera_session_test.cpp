@@ -370,7 +370,10 @@ struct UploadSide {
 };
 
 std::string SystemImage(std::size_t size) {
-    const std::string path = ::testing::TempDir() + "session-system.bin";
+    // Named after the test: ctest runs tests side by side.
+    const std::string path = ::testing::TempDir() +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".bin";
     std::ofstream(path, std::ios::binary) << "BNEG" << std::string(size - 4, 'q');
     return path;
 }

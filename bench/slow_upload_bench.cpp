@@ -28,6 +28,7 @@
 #include "qt/image_file_chooser.h"
 #include "qt/message_box.h"
 #include "tests/fakecam_process.h"
+#include "tests/qt_dialog_session.h"
 
 using namespace vantrel;
 using Clock = std::chrono::steady_clock;
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
         out << "BNEG";
         out << std::string(static_cast<std::size_t>(kib) * 1024 - 4, 'x');
     }
-    CFirmwareDlg dialog;
+    test::QtDialogSession session;
+    CFirmwareDlg dialog(session.m_session);
+    session.m_firmware = &dialog;
     StoreFieldText(dialog.m_record.id, "CAMA");
     StoreFieldText(dialog.m_record.alias, "Door");
     dialog.m_record.ip = inet_addr("10.71.1.2");

@@ -4,16 +4,8 @@
 #include <QHeaderView>
 #include <QProgressBar>
 
-#include "cameras/restart_watch.h"
-#include "protocol/address_text.h"
-#include "protocol/shown_text.h"
-#include "protocol/text_field.h"
 #include "qt/file_chooser.h"
 #include "qt/message_box.h"
-#include "res/string_table.h"
-#include "session/camera_action.h"
-#include "session/report_file.h"
-#include "session/upgrade_report.h"
 
 namespace vantrel {
 
@@ -25,32 +17,22 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string VersionText(const CameraRecord& camera) {
-    std::string text = DottedQuad(camera.systemVersion);
-    if (camera.appVersion != 0) {
-        text += " / " + DottedQuad(camera.appVersion);
-    }
-    return text;
-}
-
 }  // namespace
 
 CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRecord> cameras,
                                    QWidget* parent)
     : QDialog(parent),
-      m_session(session),
-      m_cameras(std::move(cameras)),
       m_imageLabel("Image"),
       m_passwordLabel("Password"),
       m_atOnceLabel("Cameras at a time"),
       m_chooseButton("Choose…"),
-      m_table(static_cast<int>(m_cameras.size()), COLUMNS),
+      m_table(0, COLUMNS),
       m_upgradeButton("Upgrade"),
       m_stopButton("Stop after these"),
       m_reportButton("Save report…"),
-      m_closeButton("Close") {
+      m_closeButton("Close"),
+      m_presenter(*this, session, std::move(cameras)) {
     setObjectName("batchUpgradeDialog");
-    setWindowTitle("Firmware Version & Upgrade: " + QString::number(m_cameras.size()) + " cameras");
     m_imageEdit.setObjectName("imageEdit");
     m_kindLabel.setObjectName("imageKind");
     m_chooseButton.setObjectName("chooseImageButton");
@@ -88,28 +70,6 @@ CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRe
     m_table.verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     m_table.horizontalHeader()->setStretchLastSection(true);
     m_table.setMinimumSize(820, 260);
-    for (int row = 0; row < static_cast<int>(m_cameras.size()); ++row) {
-        const CameraRecord& camera = m_cameras[row];
-        const std::string cells[] = {ShownText(FieldText(camera.id)),
-                                     ShownText(FieldText(camera.alias)), VersionText(camera)};
-        for (int column = ID; column <= VERSION; ++column) {
-            m_table.setItem(row, column,
-                            std::make_unique<QTableWidgetItem>(Text(cells[column])).release());
-        }
-        auto bar = std::make_unique<QProgressBar>();
-        bar->setRange(0, 100);
-        bar->setValue(0);
-        bar->setAccessibleName(Text(cells[ID]));
-        m_table.setCellWidget(row, PROGRESS, bar.release());
-        // Only a camera on this computer's subnet takes an upload.
-        m_table.setItem(row, STATE,
-                        std::make_unique<QTableWidgetItem>(
-                            Reachable(camera) ? "" : "on another subnet: set its network first")
-                            .release());
-    }
-    for (int column = ID; column < STATE; ++column) {
-        m_table.resizeColumnToContents(column);
-    }
     m_table.setColumnWidth(PROGRESS, 140);
     m_summary.setWordWrap(true);
 
@@ -129,100 +89,86 @@ CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRe
     m_layout.addWidget(&m_summary);
     m_layout.addLayout(&m_buttons);
     setLayout(&m_layout);
-    EnableButtons();
-}
-
-void CBatchUpgradeDlg::OnChooseImage() {
-    const std::optional<QString> path = CFileChooser::Open(this, "Bin Files (*.bin)");
-    if (!path || m_started) {
-        return;
-    }
-    m_image = path->toStdString();
-    std::string error;
-    m_kind = KindOfImage(m_image, error);
-    m_imageEdit.setText(*path);
-    m_kindLabel.setText(
-        m_kind ? QString(*m_kind == ImageKind::System ? "system firmware" : "application firmware")
-               : Text(error));
-    EnableButtons();
+    m_presenter.Open();
 }
 
 void CBatchUpgradeDlg::OnUpgrade() {
-    if (!m_kind || m_started || !m_session.UploadsOver()) {
-        return;
-    }
-    const std::string typed = m_passwordEdit.text().toLatin1().toStdString();
-    m_passwordEdit.clear();
-    BatchCameras run = UploadableCameras(m_cameras, typed);
-    m_rowOfJob = std::move(run.rows);
-    m_started = true;
-    EnableButtons();
-    m_session.Upgrade(std::move(run.cameras), m_image, *m_kind,
-                      static_cast<unsigned>(m_atOnceBox.value()), RESTART_WAIT);
-    ShowJobs();
-}
-
-void CBatchUpgradeDlg::OnStopAfterThese() {
-    m_stopped = true;
-    m_session.StartNoMoreUploads();
-    EnableButtons();
-}
-
-void CBatchUpgradeDlg::UploadsChanged() {
-    if (m_started) {
-        ShowJobs();
-    }
-}
-
-void CBatchUpgradeDlg::ShowJobs() {
-    const std::vector<UploadJob>& jobs = m_session.Uploads();
-    for (std::size_t job = 0; job < jobs.size() && job < m_rowOfJob.size(); ++job) {
-        const int row = m_rowOfJob[job];
-        auto& bar = *static_cast<QProgressBar*>(m_table.cellWidget(row, PROGRESS));
-        const int percent = ShownPercent(jobs[job]);
-        if (bar.value() != percent) {
-            bar.setValue(percent);
-        }
-        const QString state = Text(StateText(jobs[job]));
-        if (m_table.item(row, STATE)->text() != state) {
-            m_table.item(row, STATE)->setText(state);
-        }
-    }
-    m_summary.setText(Text(RunSummaryText(jobs)));
-    EnableButtons();
-}
-
-void CBatchUpgradeDlg::EnableButtons() {
-    const bool running = Running();
-    const bool reachable = std::any_of(m_cameras.begin(), m_cameras.end(), Reachable);
-    m_upgradeButton.setEnabled(!m_started && m_kind.has_value() && reachable);
-    m_chooseButton.setEnabled(!m_started);
-    m_passwordEdit.setEnabled(!m_started);
-    m_atOnceBox.setEnabled(!m_started);
-    m_stopButton.setEnabled(running && !m_stopped);
-    m_reportButton.setEnabled(m_started && !running);
-    m_closeButton.setEnabled(!running);
+    m_presenter.Upgrade(m_passwordEdit.text().toLatin1().toStdString(),
+                        static_cast<unsigned>(m_atOnceBox.value()));
 }
 
 void CBatchUpgradeDlg::reject() {
-    if (Running()) {
-        return;  // the close box and Escape lead here too
+    if (m_presenter.MayClose()) {  // the close box and Escape lead here too
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
-void CBatchUpgradeDlg::OnSaveReport() {
+void CBatchUpgradeDlg::ShowCaption(const std::string& caption) {
+    setWindowTitle(Text(caption));
+}
+
+void CBatchUpgradeDlg::ShowRows(const std::vector<BatchRow>& rows) {
+    m_table.setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const std::string* cells[] = {&rows[row].id, &rows[row].name, &rows[row].version};
+        for (int column = ID; column <= VERSION; ++column) {
+            m_table.setItem(row, column,
+                            std::make_unique<QTableWidgetItem>(Text(*cells[column])).release());
+        }
+        auto bar = std::make_unique<QProgressBar>();
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setAccessibleName(Text(rows[row].id));
+        m_table.setCellWidget(row, PROGRESS, bar.release());
+        m_table.setItem(row, STATE,
+                        std::make_unique<QTableWidgetItem>(Text(rows[row].state)).release());
+    }
+    for (int column = ID; column <= VERSION; ++column) {
+        m_table.resizeColumnToContents(column);
+    }
+}
+
+void CBatchUpgradeDlg::ShowImage(const std::string& path, const std::string& kind) {
+    m_imageEdit.setText(Text(path));
+    m_kindLabel.setText(Text(kind));
+}
+
+void CBatchUpgradeDlg::ShowProgress(std::size_t row, int percent) {
+    static_cast<QProgressBar*>(m_table.cellWidget(static_cast<int>(row), PROGRESS))
+        ->setValue(percent);
+}
+
+void CBatchUpgradeDlg::ShowState(std::size_t row, const std::string& state) {
+    m_table.item(static_cast<int>(row), STATE)->setText(Text(state));
+}
+
+void CBatchUpgradeDlg::ShowSummary(const std::string& summary) {
+    m_summary.setText(Text(summary));
+}
+
+void CBatchUpgradeDlg::Enable(const BatchControls& controls) {
+    m_upgradeButton.setEnabled(controls.upgrade);
+    m_chooseButton.setEnabled(controls.form);
+    m_passwordEdit.setEnabled(controls.form);
+    m_atOnceBox.setEnabled(controls.form);
+    m_stopButton.setEnabled(controls.stop);
+    m_reportButton.setEnabled(controls.report);
+    m_closeButton.setEnabled(controls.close);
+}
+
+std::optional<std::string> CBatchUpgradeDlg::ChooseImage() {
+    const std::optional<QString> path = CFileChooser::Open(this, "Bin Files (*.bin)");
+    return path ? std::optional(path->toStdString()) : std::nullopt;
+}
+
+std::optional<std::string> CBatchUpgradeDlg::ChooseReportFile() {
     const std::optional<QString> path =
         CFileChooser::Save(this, "upgrade-report.json", "JSON (*.json)");
-    if (!path) {
-        return;
-    }
-    std::string error;
-    const std::string report =
-        UpgradeReport(m_image, *m_kind, m_session.Uploads(), UpgradeRunEnd{m_stopped, false});
-    if (!WriteReportFile(path->toStdString(), report, error)) {
-        CMessageBox::Show(IDS_FILE_SAVE_FAILED, this);
-    }
+    return path ? std::optional(path->toStdString()) : std::nullopt;
+}
+
+void CBatchUpgradeDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, this);
 }
 
 }  // namespace vantrel

@@ -11,49 +11,46 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "cameras/firmware_image.h"
-#include "session/camera_session.h"
+#include "session/batch_upgrade_presenter.h"
 
 namespace vantrel {
 
-// "Firmware Version & Upgrade" for several cameras: one image, whose kind
-// its mark tells, one password, so many cameras at a time. Each camera's
-// row has its own bar and state and follows it through its restart. While
-// any upload waits or is under way the dialog does not close; "Stop after
-// these" lets those under way finish and starts no more.
-class CBatchUpgradeDlg : public QDialog {
+// "Firmware Version & Upgrade" for several cameras: one image, one
+// password, so many cameras at a time; each camera's row has its own bar
+// and state and follows it through its restart. Its rules are its
+// presenter's; the dialog lays out and shows.
+class CBatchUpgradeDlg : public QDialog, private IBatchUpgradeView {
     Q_OBJECT
   public:
     // cameras: the selected ones, in list order.
     CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRecord> cameras,
                      QWidget* parent = nullptr);
 
-    void OnChooseImage();
+    void OnChooseImage() { m_presenter.ChooseImage(); }
     void OnUpgrade();
-    void OnStopAfterThese();
-    void OnSaveReport();
+    void OnStopAfterThese() { m_presenter.StopAfterThese(); }
+    void OnSaveReport() { m_presenter.SaveReport(); }
     // The session's uploads changed.
-    void UploadsChanged();
-    // Refused while the run is not over: a camera left with part of an
-    // image may not start again, and one not yet started would be lost.
+    void UploadsChanged() { m_presenter.UploadsChanged(); }
     void reject() override;
 
-    [[nodiscard]] bool Running() const { return m_started && !m_session.UploadsOver(); }
+    [[nodiscard]] bool Running() const { return m_presenter.Running(); }
 
   private:
-    void ShowImage();
-    void ShowJobs();
-    void EnableButtons();
-
-    CCameraSession& m_session;
-    const std::vector<CameraRecord> m_cameras;
-    std::vector<int> m_rowOfJob;  // the table row of each upload job
-    std::string m_image;
-    std::optional<ImageKind> m_kind;
-    bool m_started = false;
-    bool m_stopped = false;  // "Stop after these" was pressed
+    void ShowCaption(const std::string& caption) override;
+    void ShowRows(const std::vector<BatchRow>& rows) override;
+    void ShowImage(const std::string& path, const std::string& kind) override;
+    void ShowProgress(std::size_t row, int percent) override;
+    void ShowState(std::size_t row, const std::string& state) override;
+    void ShowSummary(const std::string& summary) override;
+    void ClearPassword() override { m_passwordEdit.clear(); }
+    void Enable(const BatchControls& controls) override;
+    std::optional<std::string> ChooseImage() override;
+    std::optional<std::string> ChooseReportFile() override;
+    void Tell(int messageId) override;
 
     QVBoxLayout m_layout;
     QGridLayout m_form;
@@ -65,6 +62,7 @@ class CBatchUpgradeDlg : public QDialog {
     QLabel m_summary;
     QHBoxLayout m_buttons;
     QPushButton m_upgradeButton, m_stopButton, m_reportButton, m_closeButton;
+    CBatchUpgradePresenter m_presenter;
 };
 
 }  // namespace vantrel

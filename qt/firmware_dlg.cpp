@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/firmware_dlg.h"
 
-#include <fstream>
-
-#include "cameras/network_settings.h"
-#include "protocol/shown_text.h"
-#include "protocol/text_field.h"
 #include "qt/image_file_chooser.h"
 #include "qt/message_box.h"
 #include "qt/title_room.h"
 #include "qt/widget_tags.h"
 #include "res/resource_ids.h"
-#include "session/camera_action.h"
 
 namespace vantrel {
 
-CFirmwareDlg::CFirmwareDlg(QWidget* parent)
+CFirmwareDlg::CFirmwareDlg(CCameraSession& session, QWidget* parent)
     : QDialog(parent),
       m_versionGroup("Firmware Version"),
       m_upgradeGroup("Firmware Upgrade"),
@@ -24,7 +18,8 @@ CFirmwareDlg::CFirmwareDlg(QWidget* parent)
       m_passwordLabel("Password"),
       m_upgradeSystemButton("Upgrade System Firmware"),
       m_upgradeApplicationButton("Upgrade Application Firmware"),
-      m_returnButton("Return") {
+      m_returnButton("Return"),
+      m_presenter(*this, session, m_record) {
     setWindowTitle("Firmware Version & Upgrade");
     Tag(this, IDD_FIRMWARE, "firmwareDialog");
     Tag(&m_systemVersionEdit, IDC_SYSTEM_VERSION, "systemVersionEdit");
@@ -87,125 +82,61 @@ CFirmwareDlg::CFirmwareDlg(QWidget* parent)
     connect(this, &QDialog::finished, this, [this] { m_ended = true; });
 }
 
-// The upload, if one is still at its last steps, ends with m_upload: what it
-// still tells is dropped, and no event loop runs here meanwhile.
-CFirmwareDlg::~CFirmwareDlg() = default;
-
 int CFirmwareDlg::exec() {
     OnInitDialog();
     return QDialog::exec();
 }
 
 void CFirmwareDlg::reject() {
-    // The close box and Escape lead here too. Until the run has ended its
-    // thread may still tell the dialog something.
-    if (m_running) {
-        return;
+    // The close box and Escape lead here too.
+    if (m_presenter.MayClose()) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 void CFirmwareDlg::OnInitDialog() {
-    setWindowTitle(QString::fromStdString(ShownText(FieldText(m_record.alias))) +
-                   " Firmware Version & Upgrade");
+    m_presenter.Open();
     MakeRoomForTitle(*this, m_versionGroup);
-    m_systemVersionEdit.SetAddress(m_record.systemVersion);
-    m_appVersionEdit.SetAddress(m_record.appVersion);
-    const bool reachable = Reachable(m_record);
-    m_passwordEdit.setEnabled(reachable);
-    m_upgradeSystemButton.setEnabled(reachable);
-    m_upgradeApplicationButton.setEnabled(reachable);
 }
 
 void CFirmwareDlg::OnUpgrade(ImageKind kind) {
-    const std::string typed = m_passwordEdit.text().toLatin1().toStdString();
-    m_passwordEdit.setText(QString::fromLatin1(StorePassword(m_record, typed)));
-
     m_ended = false;
+    m_presenter.Upgrade(kind, m_passwordEdit.text().toLatin1().toStdString());
+}
+
+void CFirmwareDlg::ShowCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void CFirmwareDlg::ShowVersions(std::uint32_t system, std::uint32_t application) {
+    m_systemVersionEdit.SetAddress(system);
+    m_appVersionEdit.SetAddress(application);
+}
+
+void CFirmwareDlg::EnableUpgrades(bool enabled) {
+    m_passwordEdit.setEnabled(enabled);
+    m_upgradeSystemButton.setEnabled(enabled);
+    m_upgradeApplicationButton.setEnabled(enabled);
+}
+
+void CFirmwareDlg::ShowPassword(const std::string& password) {
+    m_passwordEdit.setText(QString::fromLatin1(password));
+}
+
+std::optional<std::string> CFirmwareDlg::ChooseImage() {
     const std::optional<QString> path = CImageFileChooser::Choose(this);
-    // The dialog may have been ended while the chooser was up: then nothing
-    // more starts from it.
-    if (!path || m_ended) {
-        return;
-    }
-    std::ifstream image;
-    if (const int message = OpenImage(path->toStdString(), kind, image); message != 0) {
-        ShowMessage(message);
-        return;
-    }
-    image.close();
-    m_delivered.reset();
-    m_kind = kind;
-    m_shown = UploadJob::State::Waiting;
-    SetSessionRunning(true);
-    m_upload = std::make_unique<CUploadRun>(m_dispatcher, [this] { OnUploadChanged(); });
-    m_upload->Start({m_record}, path->toStdString(), kind, 1);
-}
-
-void CFirmwareDlg::OnUploadChanged() {
-    const UploadJob& job = m_upload->Jobs().front();
-    if (job.state != m_shown) {
-        m_shown = job.state;
-        switch (job.state) {
-            case UploadJob::State::Uploading:
-                ShowUploadView(true);
-                repaint();
-                break;
-            case UploadJob::State::Failed:
-                // After a failure nothing more goes to the camera: what
-                // waited for the upload to end need not wait for the user to
-                // read this. The bar stays where it stood under the message.
-                EndUpload();
-                ShowMessage(job.messageId);
-                ShowUploadView(false);
-                break;
-            case UploadJob::State::Delivered:
-            case UploadJob::State::Unconfirmed:
-                m_delivered = DeliveryOf(job.state);
-                ShowUploadView(false);
-                break;
-            default:
-                ShowUploadView(false);
-                break;
-        }
-    }
-    if (job.state == UploadJob::State::Uploading && m_progressBar.value() != job.percent) {
-        m_progressBar.setValue(job.percent);
-        m_progressBar.repaint();
-    }
-    if (m_upload->Over()) {
-        SetSessionRunning(false);
-        EndUpload();
-        if (m_delivered) {
-            accept();
-        }
-    }
-}
-
-void CFirmwareDlg::SetSessionRunning(bool running) {
-    m_running = running;
-    m_atStake = running;
-    const bool reachable = Reachable(m_record);
-    m_upgradeSystemButton.setEnabled(!running && reachable);
-    m_upgradeApplicationButton.setEnabled(!running && reachable);
-    m_returnButton.setEnabled(!running);
-}
-
-void CFirmwareDlg::EndUpload() {
-    if (m_atStake) {
-        m_atStake = false;
-        emit uploadEnded();
-    }
+    return path ? std::optional(path->toStdString()) : std::nullopt;
 }
 
 // The progress bar lies where the password lies, and stands in for it while
 // the image goes out.
-void CFirmwareDlg::ShowUploadView(bool shown) {
+void CFirmwareDlg::ShowUploading(bool shown) {
     if (shown) {
         m_passwordLabel.hide();
         m_passwordEdit.hide();
         m_progressBar.setValue(0);
         m_progressBar.show();
+        repaint();
     } else {
         m_progressBar.hide();
         m_passwordLabel.show();
@@ -213,8 +144,13 @@ void CFirmwareDlg::ShowUploadView(bool shown) {
     }
 }
 
-void CFirmwareDlg::ShowMessage(int stringId) {
-    CMessageBox::Show(stringId, this);
+void CFirmwareDlg::ShowPercent(int percent) {
+    m_progressBar.setValue(percent);
+    m_progressBar.repaint();
+}
+
+void CFirmwareDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, this);
 }
 
 }  // namespace vantrel

@@ -11,42 +11,35 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 #include <optional>
+#include <string>
 
 #include "cameras/firmware_image.h"
-#include "cameras/upgrade_view.h"
 #include "protocol/camera_record.h"
 #include "qt/ip_address_edit.h"
-#include "qt/queued_dispatcher.h"
-#include "session/upload_run.h"
+#include "session/firmware_presenter.h"
 
 namespace vantrel {
 
 // "Firmware Version & Upgrade": one camera's two firmware versions and the
-// two upgrades. Each upgrade button takes the password, asks for an image,
-// tests its mark and starts the upload as a job of its own thread, so that
-// the dialog keeps answering the desktop (which offers to kill a window that
-// does not); the dialog is accepted only when an image went out whole.
-// Nothing in the dialog can break an upload off: while the session runs,
-// both upgrade buttons and "Return" are disabled, and the close box and
-// Escape do nothing.
-class CFirmwareDlg : public QDialog {
+// two upgrades. Its rules are its presenter's: the upload runs in the
+// session as an upload of one camera, so that the dialog keeps answering
+// the desktop (which offers to kill a window that does not), and the
+// dialog is accepted only when an image went out whole. Nothing in it can
+// break an upload off: while the upload runs, both upgrade buttons and
+// "Return" are disabled, and the close box and Escape do nothing.
+class CFirmwareDlg : public QDialog, private IFirmwareView {
     Q_OBJECT
   public:
-    explicit CFirmwareDlg(QWidget* parent = nullptr);
-    ~CFirmwareDlg() override;
+    explicit CFirmwareDlg(CCameraSession& session, QWidget* parent = nullptr);
 
     int exec() override;
     void reject() override;
 
-    // An image is on its way: ending the program or the dialog now could
-    // leave the camera with half of it. False again once the upload has
-    // failed or ended.
-    [[nodiscard]] bool Uploading() const { return m_atStake; }
-    // How the last upload ended, once it has ended well, and its kind.
-    [[nodiscard]] std::optional<Delivery> Delivered() const { return m_delivered; }
-    [[nodiscard]] ImageKind DeliveredKind() const { return m_kind; }
+    // The upload started here is not over.
+    [[nodiscard]] bool Uploading() const { return m_presenter.Running(); }
+    // The session's uploads changed.
+    void UploadsChanged() { m_presenter.UploadsChanged(); }
 
     // Caption, versions, and for a camera on another subnet no upgrade.
     void OnInitDialog();
@@ -55,17 +48,20 @@ class CFirmwareDlg : public QDialog {
 
     CameraRecord m_record{};
 
-  signals:
-    // Uploading() has turned false.
-    void uploadEnded();
-
   private:
     void OnUpgrade(ImageKind kind);
-    void OnUploadChanged();
-    void SetSessionRunning(bool running);
-    void EndUpload();
-    void ShowUploadView(bool shown);
-    void ShowMessage(int stringId);
+
+    void ShowCaption(const std::string& caption) override;
+    void ShowVersions(std::uint32_t system, std::uint32_t application) override;
+    void EnableUpgrades(bool enabled) override;
+    void EnableReturn(bool enabled) override { m_returnButton.setEnabled(enabled); }
+    void ShowPassword(const std::string& password) override;
+    std::optional<std::string> ChooseImage() override;
+    [[nodiscard]] bool Ended() const override { return m_ended; }
+    void ShowUploading(bool shown) override;
+    void ShowPercent(int percent) override;
+    void Tell(int messageId) override;
+    void Accept() override { accept(); }
 
     QVBoxLayout m_layout;
     QGroupBox m_versionGroup;
@@ -81,14 +77,8 @@ class CFirmwareDlg : public QDialog {
     QPushButton m_upgradeSystemButton;
     QPushButton m_upgradeApplicationButton;
     QPushButton m_returnButton;
-    bool m_ended = false;    // done() was called while the chooser was up
-    bool m_running = false;  // an upload run has not yet ended
-    bool m_atStake = false;
-    std::optional<Delivery> m_delivered;
-    ImageKind m_kind = ImageKind::System;
-    UploadJob::State m_shown = UploadJob::State::Waiting;  // the job's state last shown
-    CQueuedDispatcher m_dispatcher{*this};
-    std::unique_ptr<CUploadRun> m_upload;  // last: it ends first, while the rest is whole
+    bool m_ended = false;  // done() was called while the chooser was up
+    CFirmwarePresenter m_presenter;
 };
 
 }  // namespace vantrel

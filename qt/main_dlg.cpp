@@ -212,13 +212,14 @@ void CMainDlg::reject() {
 }
 
 bool CMainDlg::UploadInProgress() const {
-    const auto* firmware = qobject_cast<const CFirmwareDlg*>(m_cameraDialog);
-    return (firmware != nullptr && firmware->Uploading()) || !m_session.UploadsOver();
+    return !m_session.UploadsOver();
 }
 
 void CMainDlg::UploadsChanged() {
     if (auto* batch = qobject_cast<CBatchUpgradeDlg*>(m_cameraDialog)) {
         batch->UploadsChanged();
+    } else if (auto* firmware = qobject_cast<CFirmwareDlg*>(m_cameraDialog)) {
+        firmware->UploadsChanged();
     }
     if ((m_socketErrorWaiting || m_endWaiting) && !UploadInProgress()) {
         OnUploadEnded();
@@ -388,20 +389,14 @@ void CMainDlg::OpenNetworkSettings(const CameraRecord& camera) {
 }
 
 void CMainDlg::OpenFirmware(const CameraRecord& camera) {
-    CFirmwareDlg dialog(this);
+    CFirmwareDlg dialog(m_session, this);
     dialog.m_record = camera;
-    connect(&dialog, &CFirmwareDlg::uploadEnded, this, &CMainDlg::OnUploadEnded,
-            Qt::QueuedConnection);
     m_cameraDialog = &dialog;
     const int result = dialog.exec();
     m_cameraDialog = nullptr;
-    if (result == QDialog::Accepted && !m_ending && m_session.Searching()) {
-        // The dialog ends in silence; the line under the list follows the
-        // camera through its restart, so that nobody uploads again to a
-        // camera on its way back (its line still offers an upgrade until then).
-        if (const auto delivery = dialog.Delivered()) {
-            m_session.WatchRestart(camera, dialog.DeliveredKind(), *delivery);
-        }
+    // The session follows the camera through its restart in the line under
+    // the list, so that nobody uploads again to a camera on its way back.
+    if (result == QDialog::Accepted && !m_ending) {
         m_session.SearchNow();
     }
 }

@@ -3,10 +3,6 @@
 
 #include <algorithm>
 
-#include "cameras/network_settings.h"
-#include "protocol/shown_text.h"
-#include "protocol/socket.h"
-#include "protocol/text_field.h"
 #include "qt/message_box.h"
 #include "qt/title_room.h"
 #include "qt/widget_tags.h"
@@ -92,32 +88,41 @@ int CNetworkDlg::exec() {
 }
 
 void CNetworkDlg::OnInitDialog() {
-    setWindowTitle(QString::fromStdString(ShownText(FieldText(m_record.alias))) +
-                   " Network Settings");
+    m_presenter.Open();
     MakeRoomForTitle(*this, m_addressGroup);
-    ShowRecord();
 }
 
-void CNetworkDlg::ShowRecord() {
-    m_ipEdit.SetAddress(m_record.ip);
-    m_maskEdit.SetAddress(m_record.mask);
-    m_gatewayEdit.SetAddress(m_record.gateway);
-    m_dnsEdit.SetAddress(m_record.dns);
-    m_portEdit.setText(QString::number(ntohs(m_record.httpPort)));
+void CNetworkDlg::ShowCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void CNetworkDlg::ShowAddresses(const NetworkAddresses& addresses) {
+    m_ipEdit.SetAddress(addresses.ip);
+    m_maskEdit.SetAddress(addresses.mask);
+    m_gatewayEdit.SetAddress(addresses.gateway);
+    m_dnsEdit.SetAddress(addresses.dns);
+}
+
+void CNetworkDlg::EnableAddresses(bool enabled) {
+    for (CIpAddressEdit* edit : {&m_ipEdit, &m_maskEdit, &m_gatewayEdit, &m_dnsEdit}) {
+        edit->setEnabled(enabled);
+    }
+}
+
+void CNetworkDlg::ShowPort(const std::string& port) {
+    m_portEdit.setText(QString::fromStdString(port));
+}
+
+void CNetworkDlg::ShowPassword(const std::string& password) {
+    m_passwordEdit.setText(QString::fromLatin1(password));
+}
+
+void CNetworkDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, this);
 }
 
 void CNetworkDlg::OnDhcpClicked() {
-    CIpAddressEdit* const addresses[] = {&m_ipEdit, &m_maskEdit, &m_gatewayEdit, &m_dnsEdit};
-    const bool dhcp = m_dhcpCheckBox.isChecked();
-    for (CIpAddressEdit* edit : addresses) {
-        edit->setEnabled(!dhcp);
-        if (dhcp) {
-            edit->SetAddress(0);
-        }
-    }
-    if (!dhcp) {
-        ShowRecord();
-    }
+    m_presenter.DhcpChanged(m_dhcpCheckBox.isChecked());
 }
 
 void CNetworkDlg::OnOK() {
@@ -132,17 +137,7 @@ void CNetworkDlg::OnOK() {
     }
     // Passwords are single-byte texts on the camera's side.
     form.passwordText = m_passwordEdit.text().toLatin1().toStdString();
-
-    CameraRecord accepted = m_record;
-    const NetworkFormResult result = ApplyNetworkForm(form, accepted);
-    m_portEdit.setText(QString::fromStdString(result.portText));
-    if (result.messageId != 0) {
-        CMessageBox::Show(result.messageId, this);
-        return;
-    }
-    m_passwordEdit.setText(QString::fromLatin1(result.passwordText));
-    m_record = accepted;
-    accept();
+    m_presenter.Set(form);
 }
 
 }  // namespace vantrel

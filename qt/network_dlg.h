@@ -14,14 +14,16 @@
 
 #include "protocol/camera_record.h"
 #include "qt/ip_address_edit.h"
+#include "session/network_presenter.h"
 
 namespace vantrel {
 
 // "Network Settings": one camera's address, mask, gateway, DNS server, HTTP
 // port or DHCP, with the password that authorises the change. It works on
 // its own copy, m_record, which the caller fills before exec() and reads
-// after an accepted result; the dialog itself sends nothing.
-class CNetworkDlg : public QDialog {
+// after an accepted result; the dialog itself sends nothing. Its rules are
+// its presenter's; the dialog lays out and shows.
+class CNetworkDlg : public QDialog, private INetworkView {
     Q_OBJECT
   public:
     explicit CNetworkDlg(QWidget* parent = nullptr);
@@ -39,7 +41,13 @@ class CNetworkDlg : public QDialog {
     CameraRecord m_record{};
 
   private:
-    void ShowRecord();
+    void ShowCaption(const std::string& caption) override;
+    void ShowAddresses(const NetworkAddresses& addresses) override;
+    void EnableAddresses(bool enabled) override;
+    void ShowPort(const std::string& port) override;
+    void ShowPassword(const std::string& password) override;
+    void Tell(int messageId) override;
+    void Accept() override { accept(); }
 
     QVBoxLayout m_layout;
     QGroupBox m_addressGroup;
@@ -55,6 +63,7 @@ class CNetworkDlg : public QDialog {
     QDialogButtonBox m_buttons;
     QPushButton m_setButton;
     QPushButton m_returnButton;
+    CNetworkPresenter m_presenter{*this, m_record};
 };
 
 }  // namespace vantrel

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/camera_action.h"
 
+#include "protocol/shown_text.h"
+#include "protocol/text_field.h"
+
 namespace vantrel {
 
 CameraAction ActionFor(const CameraRecord& camera) {
@@ -16,6 +19,10 @@ bool Reachable(const CameraRecord& camera) {
 
 bool OffersWebPage(const CameraRecord& camera) {
     return ActionFor(camera) == CameraAction::WebPage;
+}
+
+std::string CameraDialogCaption(const CameraRecord& camera, std::string_view dialog) {
+    return ShownText(FieldText(camera.alias)) + " " + std::string(dialog);
 }
 
 bool IsPasswordRefusal(std::uint16_t result) {

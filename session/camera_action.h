@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "protocol/camera_record.h"
 
@@ -22,6 +24,9 @@ enum class CameraAction {
 [[nodiscard]] bool Reachable(const CameraRecord& camera);
 // "Access IP Camera" is offered for the line that leads to a web page.
 [[nodiscard]] bool OffersWebPage(const CameraRecord& camera);
+
+// A camera dialog's caption: the camera's name, a space, the dialog's own.
+[[nodiscard]] std::string CameraDialogCaption(const CameraRecord& camera, std::string_view dialog);
 
 // Whether a camera's set-network result says that the password was wrong:
 // its results 1, 5 and 6. Replies are not matched to requests, so other

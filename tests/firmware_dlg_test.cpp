@@ -21,6 +21,7 @@
 #include "qt/image_file_chooser.h"
 #include "qt/message_box.h"
 #include "res/string_table.h"
+#include "tests/qt_dialog_session.h"
 #include "tools/fakecam/upgrade_listener.h"
 
 using namespace vantrel;
@@ -38,6 +39,7 @@ class FirmwareDlgTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_files;
+    test::QtDialogSession m_session;
     std::unique_ptr<CFirmwareDlg> m_dialog;
     std::unique_ptr<fakecam::CUpgradeListener> m_camera;
     std::atomic<bool> m_stop{false};
@@ -76,7 +78,8 @@ class FirmwareDlgTest : public QObject {
   private slots:
     void init() {
         CMessageBox::StartRecording();
-        m_dialog = std::make_unique<CFirmwareDlg>();
+        m_dialog = std::make_unique<CFirmwareDlg>(m_session.m_session);
+        m_session.m_firmware = m_dialog.get();
         CameraRecord& record = m_dialog->m_record;
         StoreFieldText(record.id, "CAM1");
         StoreFieldText(record.alias, "Door");
@@ -96,6 +99,7 @@ class FirmwareDlgTest : public QObject {
             m_serving.join();
         }
         m_camera.reset();
+        m_session.m_firmware = nullptr;
         m_dialog.reset();
         CMessageBox::StopRecording();
     }

@@ -29,6 +29,7 @@
 #include "qt/image_file_chooser.h"
 #include "qt/message_box.h"
 #include "tests/fakecam_process.h"
+#include "tests/qt_dialog_session.h"
 
 extern char** environ;
 
@@ -54,6 +55,7 @@ class FirmwareXvfbTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::FakecamProcess> m_camera;
+    test::QtDialogSession m_session;
     std::unique_ptr<CFirmwareDlg> m_dialog;
     QTemporaryDir m_files;
 
@@ -119,7 +121,8 @@ class FirmwareXvfbTest : public QObject {
 
     void answersPingsRepaintsAndStaysOpenWhileItUploads() {
         CMessageBox::StartRecording();
-        m_dialog = std::make_unique<CFirmwareDlg>();
+        m_dialog = std::make_unique<CFirmwareDlg>(m_session.m_session);
+        m_session.m_firmware = m_dialog.get();
         StoreFieldText(m_dialog->m_record.id, "CAMA");
         StoreFieldText(m_dialog->m_record.alias, "Door");
         m_dialog->m_record.ip = inet_addr("10.71.1.2");
@@ -150,6 +153,7 @@ class FirmwareXvfbTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), 60000);
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         QVERIFY(CMessageBox::TakeRecorded().empty());
+        m_session.m_firmware = nullptr;
         m_dialog.reset();
         CMessageBox::StopRecording();
     }

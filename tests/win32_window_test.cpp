@@ -34,6 +34,7 @@
 #include "win32/network_dlg.h"
 #include "win32/site_dlg.h"
 #include "win32/wide_text.h"
+#include "win32/window_dispatcher.h"
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -177,6 +178,20 @@ std::filesystem::path TempFile(const char* name, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
+
+// A session for a camera dialog alone, as the main window would hold it:
+// what it tells of its uploads goes to the dialog open over it.
+class DialogSession final : public ISessionObserver {
+  public:
+    void UploadsChanged() override {
+        if (m_firmware != nullptr) {
+            m_firmware->UploadsChanged();
+        }
+    }
+    CWindowDispatcher m_dispatcher;
+    CCameraSession m_session{m_dispatcher, *this};
+    CFirmwareDlg* m_firmware = nullptr;
+};
 
 class Win32Test : public ::testing::Test {
   protected:
@@ -325,7 +340,8 @@ TEST_F(Win32Test, TheResourcesHoldTheStringTableAndTheTemplatesControls) {
     const int firmware[] = {
         IDC_SYSTEM_VERSION,  IDC_APP_VERSION,    IDC_PASSWORD_LABEL,      IDC_FIRMWARE_PASSWORD,
         IDC_UPLOAD_PROGRESS, IDC_UPGRADE_SYSTEM, IDC_UPGRADE_APPLICATION, IDCANCEL};
-    CFirmwareDlg firmwareDialog;
+    DialogSession session;
+    CFirmwareDlg firmwareDialog(session.m_session);
     StoreFieldText(firmwareDialog.m_record.alias, "Door");
     {
         const WhenModal up(nullptr, [&](HWND dialog) {
@@ -792,6 +808,7 @@ class FirmwareDialogTest : public Win32Test {
   protected:
     void SetUp() override {
         Win32Test::SetUp();
+        m_session.m_firmware = &m_dialog;
         CameraRecord& record = m_dialog.m_record;
         StoreFieldText(record.id, "CAM1");
         StoreFieldText(record.alias, "Door");
@@ -825,7 +842,8 @@ class FirmwareDialogTest : public Win32Test {
         });
         return m_dialog.DoModal(nullptr);
     }
-    CFirmwareDlg m_dialog;
+    DialogSession m_session;
+    CFirmwareDlg m_dialog{m_session.m_session};
     std::vector<std::filesystem::path> m_files;
 };
 
@@ -876,7 +894,7 @@ TEST_F(FirmwareDialogTest, AWholeImageEndsTheDialogAndEachFaultGivesItsMessage) 
         const auto received = camera.listener.WaitForUpload(5000);
         ASSERT_TRUE(received);
         EXPECT_EQ(received->image, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        EXPECT_TRUE(m_dialog.Delivered().has_value());
+        EXPECT_TRUE(DeliveredImage(m_session.m_session.Uploads().at(0).state));
         EXPECT_TRUE(CMessageBox::TakeRecorded().empty());
     }
     const std::pair<fakecam::UpgradeFault, int> faults[] = {

@@ -3,13 +3,7 @@
 
 #include <commctrl.h>
 
-#include <fstream>
-
-#include "cameras/network_settings.h"
-#include "protocol/shown_text.h"
-#include "protocol/text_field.h"
 #include "res/resource_ids.h"
-#include "session/camera_action.h"
 #include "win32/image_file_chooser.h"
 #include "win32/ip_address_field.h"
 #include "win32/message_box.h"
@@ -17,26 +11,13 @@
 
 namespace vantrel {
 
-CFirmwareDlg::CFirmwareDlg() : CDialog(IDD_FIRMWARE) {}
-
-// An upload still at its last steps ends with m_upload: what it still
-// tells is dropped with the dispatcher's window.
-CFirmwareDlg::~CFirmwareDlg() = default;
+CFirmwareDlg::CFirmwareDlg(CCameraSession& session)
+    : CDialog(IDD_FIRMWARE), m_presenter(*this, session, m_record) {}
 
 bool CFirmwareDlg::OnInitDialog() {
-    const std::wstring caption = Wide(ShownText(FieldText(m_record.alias))) + L" ";
-    wchar_t templateCaption[64] = {};
-    GetWindowTextW(Handle(), templateCaption, static_cast<int>(std::size(templateCaption)));
-    SetWindowTextW(Handle(), (caption + templateCaption).c_str());
-    MakeRoomForCaption();
-    CIpAddressField::Show(Item(IDC_SYSTEM_VERSION), m_record.systemVersion);
-    CIpAddressField::Show(Item(IDC_APP_VERSION), m_record.appVersion);
     SendMessageW(Item(IDC_UPLOAD_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    if (!Reachable(m_record)) {
-        EnableWindow(Item(IDC_FIRMWARE_PASSWORD), FALSE);
-        EnableWindow(Item(IDC_UPGRADE_SYSTEM), FALSE);
-        EnableWindow(Item(IDC_UPGRADE_APPLICATION), FALSE);
-    }
+    m_presenter.Open();
+    MakeRoomForCaption();
     return true;
 }
 
@@ -44,13 +25,15 @@ bool CFirmwareDlg::OnCommand(int id, int code) {
     switch (id) {
         case IDC_UPGRADE_SYSTEM:
         case IDC_UPGRADE_APPLICATION:
-            if (code == BN_CLICKED && !m_running) {
-                OnUpgrade(id == IDC_UPGRADE_SYSTEM ? ImageKind::System : ImageKind::Application);
+            if (code == BN_CLICKED) {
+                m_presenter.Upgrade(
+                    id == IDC_UPGRADE_SYSTEM ? ImageKind::System : ImageKind::Application,
+                    Latin1(ItemText(IDC_FIRMWARE_PASSWORD)));
             }
             return true;
         case IDCANCEL:
             // The close box and Escape lead here too.
-            if (!m_running) {
+            if (m_presenter.MayClose()) {
                 EndDialog(IDCANCEL);
             }
             return true;
@@ -63,108 +46,58 @@ bool CFirmwareDlg::OnCommand(int id, int code) {
 
 bool CFirmwareDlg::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     // The system menu's Close comes as WM_CLOSE, which must not end an upload.
-    if (message == WM_CLOSE && m_running) {
-        return true;
-    }
-    return false;
+    return message == WM_CLOSE && !m_presenter.MayClose();
 }
 
-void CFirmwareDlg::OnUpgrade(ImageKind kind) {
-    const std::string typed = Latin1(ItemText(IDC_FIRMWARE_PASSWORD));
-    SetItemText(IDC_FIRMWARE_PASSWORD, FromLatin1(StorePassword(m_record, typed)));
-
-    const std::optional<std::string> path = CImageFileChooser::Choose(Handle());
-    // The dialog may have been ended while the chooser was up: then nothing
-    // more starts from it.
-    if (!path || Ended()) {
-        return;
-    }
-    std::ifstream image;
-    if (const int message = OpenImage(*path, kind, image); message != 0) {
-        CMessageBox::Show(message, Handle());
-        return;
-    }
-    image.close();
-    m_delivered.reset();
-    m_kind = kind;
-    m_shown = UploadJob::State::Waiting;
-    SetSessionRunning(true);
-    SetAtStake(true);
-    m_upload = std::make_unique<CUploadRun>(m_dispatcher, [this] { OnUploadChanged(); });
-    m_upload->Start({m_record}, *path, kind, 1);
+void CFirmwareDlg::ShowCaption(const std::string& caption) {
+    SetWindowTextW(Handle(), Wide(caption).c_str());
 }
 
-void CFirmwareDlg::OnUploadChanged() {
-    const UploadJob& job = m_upload->Jobs().front();
-    if (job.state != m_shown) {
-        m_shown = job.state;
-        switch (job.state) {
-            case UploadJob::State::Uploading:
-                ShowUploadView(true);
-                UpdateWindow(Handle());
-                break;
-            case UploadJob::State::Failed:
-                // After a failure nothing more goes to the camera: what
-                // waited for the upload to end need not wait for the user to
-                // read this. The bar stays where it stood under the message.
-                SetAtStake(false);
-                CMessageBox::Show(job.messageId, Handle());
-                ShowUploadView(false);
-                break;
-            case UploadJob::State::Delivered:
-            case UploadJob::State::Unconfirmed:
-                m_delivered = DeliveryOf(job.state);
-                ShowUploadView(false);
-                break;
-            default:
-                ShowUploadView(false);
-                break;
-        }
-    }
-    if (job.state == UploadJob::State::Uploading && m_percent != job.percent) {
-        m_percent = job.percent;
-        SendMessageW(Item(IDC_UPLOAD_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(job.percent), 0);
-    }
-    if (m_upload->Over()) {
-        SetSessionRunning(false);
-        SetAtStake(false);
-        if (m_delivered) {
-            EndDialog(IDOK);
-        }
+void CFirmwareDlg::ShowVersions(std::uint32_t system, std::uint32_t application) {
+    CIpAddressField::Show(Item(IDC_SYSTEM_VERSION), system);
+    CIpAddressField::Show(Item(IDC_APP_VERSION), application);
+}
+
+void CFirmwareDlg::EnableUpgrades(bool enabled) {
+    for (const int id : {IDC_FIRMWARE_PASSWORD, IDC_UPGRADE_SYSTEM, IDC_UPGRADE_APPLICATION}) {
+        EnableWindow(Item(id), enabled ? TRUE : FALSE);
     }
 }
 
-void CFirmwareDlg::SetSessionRunning(bool running) {
-    m_running = running;
-    const BOOL buttons = !running && Reachable(m_record) ? TRUE : FALSE;
-    EnableWindow(Item(IDC_UPGRADE_SYSTEM), buttons);
-    EnableWindow(Item(IDC_UPGRADE_APPLICATION), buttons);
-    EnableWindow(Item(IDCANCEL), running ? FALSE : TRUE);
+void CFirmwareDlg::EnableReturn(bool enabled) {
+    EnableWindow(Item(IDCANCEL), enabled ? TRUE : FALSE);
 }
 
-void CFirmwareDlg::SetAtStake(bool atStake) {
-    if (m_atStake != atStake) {
-        m_atStake = atStake;
-        if (m_atStakeChanged) {
-            m_atStakeChanged(atStake);
-        }
-    }
+void CFirmwareDlg::ShowPassword(const std::string& password) {
+    SetItemText(IDC_FIRMWARE_PASSWORD, FromLatin1(password));
+}
+
+std::optional<std::string> CFirmwareDlg::ChooseImage() {
+    return CImageFileChooser::Choose(Handle());
 }
 
 // The progress bar lies where the password lies, and stands in for it while
 // the image goes out.
-void CFirmwareDlg::ShowUploadView(bool shown) {
+void CFirmwareDlg::ShowUploading(bool shown) {
     if (shown) {
         ShowWindow(Item(IDC_PASSWORD_LABEL), SW_HIDE);
         ShowWindow(Item(IDC_FIRMWARE_PASSWORD), SW_HIDE);
-        m_percent = 0;
         SendMessageW(Item(IDC_UPLOAD_PROGRESS), PBM_SETPOS, 0, 0);
         ShowWindow(Item(IDC_UPLOAD_PROGRESS), SW_SHOW);
+        UpdateWindow(Handle());
     } else {
         ShowWindow(Item(IDC_UPLOAD_PROGRESS), SW_HIDE);
         ShowWindow(Item(IDC_PASSWORD_LABEL), SW_SHOW);
         ShowWindow(Item(IDC_FIRMWARE_PASSWORD), SW_SHOW);
     }
+}
+
+void CFirmwareDlg::ShowPercent(int percent) {
+    SendMessageW(Item(IDC_UPLOAD_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+void CFirmwareDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, Handle());
 }
 
 }  // namespace vantrel

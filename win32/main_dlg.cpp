@@ -329,18 +329,19 @@ void CMainDlg::End() {
 }
 
 bool CMainDlg::UploadInProgress() const {
-    return m_uploadAtStake || !m_session.UploadsOver();
+    return !m_session.UploadsOver();
 }
 
 void CMainDlg::UploadsChanged() {
     if (auto* batch = dynamic_cast<CBatchUpgradeDlg*>(m_cameraDialog)) {
         batch->UploadsChanged();
+    } else if (auto* firmware = dynamic_cast<CFirmwareDlg*>(m_cameraDialog)) {
+        firmware->UploadsChanged();
     }
-    const bool atStake = !m_session.UploadsOver();
-    if (atStake != m_batchAtStake) {
-        m_batchAtStake = atStake;
-        // The rules of one upload hold for each of a batch.
-        OnUploadAtStake(m_uploadAtStake);
+    const bool atStake = UploadInProgress();
+    if (atStake != m_uploadAtStake) {
+        m_uploadAtStake = atStake;
+        OnUploadAtStake();
     }
 }
 
@@ -350,9 +351,8 @@ void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
     }
 }
 
-void CMainDlg::OnUploadAtStake(bool atStake) {
-    m_uploadAtStake = atStake;
-    if (UploadInProgress()) {
+void CMainDlg::OnUploadAtStake() {
+    if (m_uploadAtStake) {
         ShutdownBlockReasonCreate(Handle(), WHY_NOT_NOW);
         return;
     }
@@ -530,9 +530,8 @@ void CMainDlg::OpenNetworkSettings(const CameraRecord& camera) {
 }
 
 void CMainDlg::OpenFirmware(const CameraRecord& camera) {
-    CFirmwareDlg dialog;
+    CFirmwareDlg dialog(m_session);
     dialog.m_record = camera;
-    dialog.OnAtStakeChanged([this](bool atStake) { OnUploadAtStake(atStake); });
     m_cameraDialog = &dialog;
     const INT_PTR result = dialog.DoModal(Handle());
     m_cameraDialog = nullptr;
@@ -540,13 +539,9 @@ void CMainDlg::OpenFirmware(const CameraRecord& camera) {
         End();
         return;
     }
-    if (result == IDOK && m_session.Searching()) {
-        // The dialog ends in silence; the line under the list follows the
-        // camera through its restart, so that nobody uploads again to a
-        // camera on its way back (its line still offers an upgrade until then).
-        if (const auto delivery = dialog.Delivered()) {
-            m_session.WatchRestart(camera, dialog.DeliveredKind(), *delivery);
-        }
+    // The session follows the camera through its restart in the line under
+    // the list, so that nobody uploads again to a camera on its way back.
+    if (result == IDOK) {
         m_session.SearchNow();
     }
 }

@@ -74,7 +74,8 @@ class CMainDlg final : public CDialog, private ISessionObserver {
     // Ends the program as the close box does; during an upload, once it
     // has ended.
     void End();
-    void OnUploadAtStake(bool atStake);
+    // Whether an image is on its way changed.
+    void OnUploadAtStake();
     [[nodiscard]] bool UploadInProgress() const;
     void CloseCameraDialog();
     HWND MakeLine(int id);
@@ -94,8 +95,7 @@ class CMainDlg final : public CDialog, private ISessionObserver {
     int m_baseHeight = 0;  // the client area's, as the template lays it out
     std::function<void(const std::wstring&)> m_openWebPage;
     CDialog* m_cameraDialog = nullptr;
-    bool m_uploadAtStake = false;       // the firmware dialog's
-    bool m_batchAtStake = false;        // a batch upgrade's run is not over
+    bool m_uploadAtStake = false;       // as last told
     bool m_running = false;             // Run() ends the message loop when the window goes
     bool m_ending = false;              // the program is ending
     bool m_socketErrorWaiting = false;  // it came during an upload

@@ -2,13 +2,10 @@
 #include "qt/site_dlg.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 
-#include "protocol/text_field.h"
 #include "qt/file_chooser.h"
 #include "qt/message_box.h"
-#include "res/string_table.h"
-#include "session/plan_report.h"
-#include "session/report_file.h"
 
 namespace vantrel {
 
@@ -28,9 +25,6 @@ std::string Typed(const QLineEdit& edit) {
 
 CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, QWidget* parent)
     : QDialog(parent),
-      m_session(session),
-      m_cameras(std::move(cameras)),
-      m_plan(m_session.Records(), m_session.HostInterfaces()),
       m_rangeChoice("Consecutive addresses"),
       m_dhcpChoice("DHCP for all"),
       m_planChoice("From a plan file"),
@@ -44,15 +38,8 @@ CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, Q
       m_applyButton("Apply"),
       m_reportButton("Save report…"),
       m_closeButton("Close"),
-      m_asking(m_dispatcher, m_session.Neighbours(),
-               [this](const std::vector<std::uint32_t>& asked,
-                      const std::optional<std::vector<AddressHolder>>& holders) {
-                   m_plan.Answered(asked, holders);
-                   AskTheLink();
-                   ShowRows();
-               }) {
+      m_presenter(*this, session, m_dispatcher, std::move(cameras)) {
     setObjectName("siteDialog");
-    setWindowTitle("Network Settings: " + QString::number(m_cameras.size()) + " cameras");
     m_rangeChoice.setObjectName("rangeChoice");
     m_dhcpChoice.setObjectName("dhcpChoice");
     m_planChoice.setObjectName("planChoice");
@@ -135,58 +122,49 @@ CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, Q
     m_layout.addLayout(&m_buttons);
     setLayout(&m_layout);
     m_firstEdit.setFocus();  // the first thing to type
-    Check();
+    m_presenter.Open();
 }
 
 void CSiteDlg::OnFormChanged() {
-    if (!m_sent) {
-        Check();
-    }
+    SiteForm form;
+    form.choice = m_rangeChoice.isChecked()  ? SiteChoice::Range
+                  : m_dhcpChoice.isChecked() ? SiteChoice::Dhcp
+                                             : SiteChoice::Plan;
+    form.first = Typed(m_firstEdit);
+    form.mask = Typed(m_maskEdit);
+    form.gateway = Typed(m_gatewayEdit);
+    form.dns = Typed(m_dnsEdit);
+    m_presenter.FormChanged(form);
 }
 
-void CSiteDlg::Check() {
-    const bool range = m_rangeChoice.isChecked();
+void CSiteDlg::OnApply() {
+    m_presenter.Apply(m_passwordEdit.text().toLatin1().toStdString());
+}
+
+void CSiteDlg::ShowCaption(const std::string& caption) {
+    setWindowTitle(Text(caption));
+}
+
+void CSiteDlg::EnableRange(bool enabled) {
     for (QWidget* field : {&m_firstEdit, &m_maskEdit, &m_gatewayEdit, &m_dnsEdit}) {
-        field->setEnabled(range);
-    }
-    std::vector<std::string> ids;
-    for (const CameraRecord& camera : m_cameras) {
-        ids.emplace_back(FieldText(camera.id));
-    }
-    if (range) {
-        m_plan.Range(ids, Typed(m_firstEdit), Typed(m_maskEdit), Typed(m_gatewayEdit),
-                     Typed(m_dnsEdit));
-    } else if (m_dhcpChoice.isChecked()) {
-        m_plan.Plan(DhcpPlan(ids));
-    } else {
-        m_plan.Plan(m_loaded);
-    }
-    AskTheLink();
-    ShowRows();
-}
-
-void CSiteDlg::AskTheLink() {
-    if (std::vector<std::uint32_t> ask = m_plan.AddressesToAsk(); !ask.empty()) {
-        m_asking.Ask(std::move(ask));
+        field->setEnabled(enabled);
     }
 }
 
-void CSiteDlg::OnLoadPlan() {
-    const std::optional<QString> path = CFileChooser::Open(this, "Plans (*.csv);;All files (*)");
-    if (!path) {
-        return;
-    }
-    m_loaded = ReadPlanFile(path->toStdString());
-    m_planName.setText(*path);
-    if (m_planChoice.isChecked()) {
-        Check();
-    } else {
-        m_planChoice.setChecked(true);  // checks it
-    }
+void CSiteDlg::SelectChoice(SiteChoice choice) {
+    QRadioButton& button = choice == SiteChoice::Range  ? m_rangeChoice
+                           : choice == SiteChoice::Dhcp ? m_dhcpChoice
+                                                        : m_planChoice;
+    // The presenter checks the form itself.
+    const QSignalBlocker quiet(button);
+    button.setChecked(true);
 }
 
-void CSiteDlg::ShowRows() {
-    const std::vector<SitePlanRow> rows = m_plan.Rows();
+void CSiteDlg::ShowPlanName(const std::string& path) {
+    m_planName.setText(Text(path));
+}
+
+void CSiteDlg::ShowRows(const std::vector<SitePlanRow>& rows) {
     m_table.setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const SitePlanRow& row = rows[i];
@@ -203,72 +181,46 @@ void CSiteDlg::ShowRows() {
     for (int column = ID; column < CHECK; ++column) {
         m_table.resizeColumnToContents(column);
     }
+}
+
+void CSiteDlg::ShowNotes(const std::vector<std::string>& lines) {
     QStringList notes;
-    for (const std::string& note : m_plan.Notes()) {
-        notes << Text(note);
+    for (const std::string& line : lines) {
+        notes << Text(line);
     }
     m_notes.setText(notes.join('\n'));
     m_notes.setVisible(!notes.isEmpty());
-    m_applyButton.setEnabled(!m_sent && m_plan.Sendable());
 }
 
-void CSiteDlg::OnApply() {
-    if (m_sent || !m_plan.Sendable()) {
-        return;
-    }
-    m_sent = true;
+void CSiteDlg::LockForm() {
     for (QWidget* field : std::initializer_list<QWidget*>{
              &m_rangeChoice, &m_dhcpChoice, &m_planChoice, &m_firstEdit, &m_maskEdit,
              &m_gatewayEdit, &m_dnsEdit, &m_loadButton, &m_passwordEdit, &m_applyButton}) {
         field->setEnabled(false);
     }
     m_table.setHorizontalHeaderItem(CHECK, std::make_unique<QTableWidgetItem>("Result").release());
-    const std::string password = m_passwordEdit.text().toLatin1().toStdString();
-    m_passwordEdit.clear();
-    m_session.ApplyPlan(m_plan.Checked().changes, password);
-    if (m_session.Plan()) {
-        ShowOutcomes(*m_session.Plan());
+}
+
+void CSiteDlg::ShowOutcome(std::size_t row, const std::string& outcome) {
+    if (static_cast<int>(row) < m_table.rowCount()) {
+        m_table.setItem(static_cast<int>(row), CHECK,
+                        std::make_unique<QTableWidgetItem>(Text(outcome)).release());
     }
 }
 
-void CSiteDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
-    if (!m_sent) {
-        return;
-    }
-    if (ended) {
-        m_rollout = rollout;
-        m_reportButton.setEnabled(true);
-    }
-    ShowOutcomes(rollout);
+std::optional<std::string> CSiteDlg::ChoosePlanFile() {
+    const std::optional<QString> path = CFileChooser::Open(this, "Plans (*.csv);;All files (*)");
+    return path ? std::optional(path->toStdString()) : std::nullopt;
 }
 
-// Row i is camera i of the plan: a plan is sent whole or not at all.
-void CSiteDlg::ShowOutcomes(const CPlanRollout& rollout) {
-    const std::vector<CPlanRollout::Camera>& cameras = rollout.Cameras();
-    for (int i = 0; i < static_cast<int>(cameras.size()) && i < m_table.rowCount(); ++i) {
-        m_table.setItem(
-            i, CHECK,
-            std::make_unique<QTableWidgetItem>(Text(std::string(OutcomeText(cameras[i].outcome))))
-                .release());
-    }
-    m_notes.setText(Text(PlanStatusText(rollout, m_rollout.has_value())));
-    m_notes.show();
-}
-
-void CSiteDlg::OnSaveReport() {
-    if (!m_rollout) {
-        return;
-    }
+std::optional<std::string> CSiteDlg::ChooseReportFile() {
     const std::optional<QString> path =
         CFileChooser::Save(this, "plan-report.csv", "CSV (*.csv);;JSON (*.json)");
-    if (!path) {
-        return;
-    }
-    std::string error;
-    const std::string where = path->toStdString();
-    if (!WriteReportFile(where, PlanReport(*m_rollout, where), error)) {
-        CMessageBox::Show(IDS_FILE_SAVE_FAILED, this);
-    }
+    return path ? std::optional(path->toStdString()) : std::nullopt;
+}
+
+void CSiteDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, this);
 }
 
 }  // namespace vantrel

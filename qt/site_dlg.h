@@ -11,13 +11,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "qt/ip_address_edit.h"
 #include "qt/queued_dispatcher.h"
-#include "session/address_asking.h"
-#include "session/camera_session.h"
-#include "session/site_plan.h"
+#include "session/site_presenter.h"
 
 namespace vantrel {
 
@@ -27,35 +26,40 @@ namespace vantrel {
 // waits until nothing is wrong. After Apply each row follows its camera
 // through the searches; closing the dialog loses nothing, since the
 // session follows the plan and the line under the list counts it.
-class CSiteDlg : public QDialog {
+class CSiteDlg : public QDialog, private ISiteView {
     Q_OBJECT
   public:
     // cameras: the selected ones, in list order.
     CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, QWidget* parent = nullptr);
 
     void OnFormChanged();
-    void OnLoadPlan();
+    void OnLoadPlan() { m_presenter.LoadPlan(); }
     void OnApply();
-    void OnSaveReport();
+    void OnSaveReport() { m_presenter.SaveReport(); }
     // The session's word on the plan sent from here.
-    void PlanChanged(const CPlanRollout& rollout, bool ended);
+    void PlanChanged(const CPlanRollout& rollout, bool ended) {
+        m_presenter.PlanChanged(rollout, ended);
+    }
 
-    [[nodiscard]] const CSitePlan& Plan() const { return m_plan; }
+    [[nodiscard]] const CSitePlan& Plan() const { return m_presenter.Plan(); }
 
   private:
-    void Check();
-    void AskTheLink();
-    void ShowRows();
-    void ShowOutcomes(const CPlanRollout& rollout);
+    void ShowCaption(const std::string& caption) override;
+    void ShowRows(const std::vector<SitePlanRow>& rows) override;
+    void ShowNotes(const std::vector<std::string>& lines) override;
+    void EnableRange(bool enabled) override;
+    void EnableApply(bool enabled) override { m_applyButton.setEnabled(enabled); }
+    void SelectChoice(SiteChoice choice) override;
+    void ShowPlanName(const std::string& path) override;
+    void LockForm() override;
+    void ClearPassword() override { m_passwordEdit.clear(); }
+    void ShowOutcome(std::size_t row, const std::string& outcome) override;
+    void EnableReport(bool enabled) override { m_reportButton.setEnabled(enabled); }
+    std::optional<std::string> ChoosePlanFile() override;
+    std::optional<std::string> ChooseReportFile() override;
+    void Tell(int messageId) override;
 
-    CCameraSession& m_session;
-    const std::vector<CameraRecord> m_cameras;
     CQueuedDispatcher m_dispatcher{*this};
-    CSitePlan m_plan;
-    SitePlan m_loaded;  // the plan file's, once one is loaded
-    bool m_sent = false;
-    std::optional<CPlanRollout> m_rollout;
-
     QVBoxLayout m_layout;
     QGridLayout m_form;
     QRadioButton m_rangeChoice, m_dhcpChoice, m_planChoice;
@@ -68,7 +72,7 @@ class CSiteDlg : public QDialog {
     QLabel m_notes;  // what no row shows: the plan's own problems, skipped addresses
     QHBoxLayout m_buttons;
     QPushButton m_applyButton, m_reportButton, m_closeButton;
-    CAddressAsking m_asking;  // last: its thread stops first
+    CSitePresenter m_presenter;  // last: its asking stops first
 };
 
 }  // namespace vantrel

@@ -17,6 +17,7 @@
 #include "res/string_table.h"
 #include "session/camera_action.h"
 #include "session/site_plan.h"
+#include "session/site_presenter.h"
 #include "session/waiting_dispatcher.h"
 #include "tests/test_sockets.h"
 #include "tools/fakecam/discovery_responder.h"
@@ -295,6 +296,123 @@ TEST_F(CameraSessionTest, APlanGoesOutInOnePassAndSettlesOnWhatTheSearchesShow) 
     ASSERT_TRUE(RunUntil([&] { return told.plan.has_value(); }));
     EXPECT_EQ(3u, told.plan->Count(CPlanRollout::Outcome::Changed));
     EXPECT_FALSE(session.Plan()) << "the plan has ended";
+}
+
+struct SiteView final : ISiteView {
+    void ShowRows(const std::vector<SitePlanRow>& shown) override {
+        rows = shown;
+        ++rowsShown;
+    }
+    void ShowNotes(const std::vector<std::string>& lines) override { notes = lines; }
+    void EnableRange(bool on) override { range = on; }
+    void EnableApply(bool on) override { apply = on; }
+    void SelectChoice(SiteChoice shown) override { choice = shown; }
+    void ShowPlanName(const std::string& path) override { planName = path; }
+    void LockForm() override { locked = true; }
+    void ClearPassword() override { passwordCleared = true; }
+    void ShowOutcome(std::size_t row, const std::string& text) override {
+        outcomes.resize(std::max(outcomes.size(), row + 1));
+        outcomes[row] = text;
+    }
+    void EnableReport(bool on) override { report = on; }
+    std::optional<std::string> ChoosePlanFile() override { return planFile; }
+    std::optional<std::string> ChooseReportFile() override { return reportFile; }
+    void Tell(int id) override { told.push_back(id); }
+
+    std::vector<SitePlanRow> rows;
+    int rowsShown = 0;
+    std::vector<std::string> notes, outcomes;
+    bool range = false, apply = false, locked = false, passwordCleared = false, report = false;
+    std::optional<SiteChoice> choice;
+    std::string planName;
+    std::optional<std::string> planFile, reportFile;
+    std::vector<int> told;
+};
+
+TEST_F(CameraSessionTest, TheSiteDialogSkipsAHeldAddressSendsOnceAndFollowsEachCamera) {
+    Cameras cameras({Camera("CAM1"), Camera("CAM2")});
+    SessionConfig config = Config(cameras.responder.Port());
+    config.keepEveryCamera = true;
+    // Another device answers for 10.0.0.21; nothing for the others.
+    config.neighbours = {[] {
+                             std::vector<Neighbour> table;
+                             for (std::uint32_t host = 20; host < 30; ++host) {
+                                 table.push_back({htonl(0x0a000000 | host),
+                                                  host == 21 ? Neighbour::State::Reachable
+                                                             : Neighbour::State::Failed,
+                                                  host == 21 ? "02:00:00:00:00:21" : ""});
+                             }
+                             return std::optional(table);
+                         },
+                         [](const std::vector<std::uint32_t>&) {}};
+    CCameraSession session(dispatcher, told, config);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(RunUntil([&] { return session.Records().size() == 2; }));
+    SiteView view;
+    CSitePresenter site(view, session, dispatcher, session.Records());
+    site.Open();
+    ASSERT_EQ(2u, view.rows.size());
+    EXPECT_TRUE(view.range);
+    EXPECT_FALSE(view.apply) << "no first address yet";
+
+    site.FormChanged({SiteChoice::Range, "10.0.0.20", "", "", ""});
+    ASSERT_TRUE(RunUntil([&] { return view.apply; }));
+    EXPECT_EQ("10.0.0.20/255.255.255.0", view.rows[0].after);
+    EXPECT_EQ("10.0.0.22/255.255.255.0", view.rows[1].after);
+    EXPECT_EQ(std::vector<std::string>{"skipped 10.0.0.21: a device with hardware address "
+                                       "02:00:00:00:00:21 answers for it"},
+              view.notes);
+
+    site.FormChanged({SiteChoice::Dhcp, "10.0.0.20", "", "", ""});
+    EXPECT_FALSE(view.range);
+    EXPECT_EQ("DHCP", view.rows[1].after);
+    site.FormChanged({SiteChoice::Range, "10.0.0.20", "", "", ""});
+    ASSERT_TRUE(RunUntil([&] { return view.apply; }));
+
+    site.Apply("pw");
+    EXPECT_TRUE(view.locked && view.passwordCleared);
+    EXPECT_FALSE(view.apply);
+    const int shown = view.rowsShown;
+    site.FormChanged({SiteChoice::Dhcp, "", "", "", ""});
+    site.Apply("pw");
+    EXPECT_EQ(shown, view.rowsShown) << "after Apply nothing of the form counts";
+    ASSERT_TRUE(session.Plan());
+    // The session tells the dialog, as the window passes it on.
+    ASSERT_TRUE(RunUntil([&] {
+        if (told.plan) {
+            site.PlanChanged(*told.plan, true);
+        }
+        return view.report;
+    }));
+    EXPECT_EQ((std::vector<std::string>{"changed", "changed"}), view.outcomes);
+    ASSERT_EQ(1u, view.notes.size());
+    EXPECT_EQ("10.0.0.22", DottedQuad(session.Find("CAM2")->record.ip));
+
+    view.reportFile = ::testing::TempDir() + "no-such-folder/plan.csv";
+    site.SaveReport();
+    EXPECT_EQ(std::vector<int>{IDS_FILE_SAVE_FAILED}, view.told);
+}
+
+TEST_F(CameraSessionTest, APlanFileTakesTheDialogToItsChoiceAndItsProblemsHoldApply) {
+    CCameraSession session(dispatcher, told, Config(9));
+    session.OnCamerasFound({Camera("CAM1"), Camera("CAM2")});
+    const std::string plan = ::testing::TempDir() + "site-plan.csv";
+    std::ofstream(plan) << "id,ip\nCAM1,10.0.0.5\nCAM2,10.0.0.31\n";
+    SiteView view;
+    CSitePresenter site(view, session, dispatcher, session.Records());
+    site.Open();
+    view.planFile = std::nullopt;  // the chooser was cancelled
+    site.LoadPlan();
+    EXPECT_FALSE(view.choice);
+    view.planFile = plan;
+    site.LoadPlan();
+    EXPECT_EQ(SiteChoice::Plan, view.choice);
+    EXPECT_EQ(plan, view.planName);
+    EXPECT_FALSE(view.range);
+    ASSERT_EQ(2u, view.rows.size());
+    EXPECT_TRUE(view.rows[0].problem);
+    EXPECT_EQ("10.0.0.5 is this computer's own address", view.rows[0].check);
+    EXPECT_FALSE(view.apply);
 }
 
 TEST_F(CameraSessionTest, ARestartIsFollowedInTheStatusLineByTheCamerasId) {

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "session/address_asking.h"
-#include "session/camera_session.h"
-#include "session/site_plan.h"
+#include "session/site_presenter.h"
 #include "win32/dialog.h"
 #include "win32/report_view.h"
 #include "win32/window_dispatcher.h"
@@ -15,44 +14,47 @@ namespace vantrel {
 
 // "Network Settings" for several cameras at once (template 137):
 // consecutive addresses from a first one, DHCP for all, or a plan file;
-// one password. The table shows each camera now and after and what the
-// checks found, and Apply waits until nothing is wrong. After Apply each
-// row follows its camera through the searches; closing the dialog loses
-// nothing, since the session follows the plan and the line under the list
-// counts it.
-class CSiteDlg final : public CDialog {
+// one password; a table of each camera now and after and what the checks
+// found, which follows each camera once Apply was pressed. Its rules are
+// its presenter's; the dialog shows.
+class CSiteDlg final : public CDialog, private ISiteView {
   public:
     // cameras: the selected ones, in list order.
     CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras);
 
     // The session's word on the plan sent from here.
-    void PlanChanged(const CPlanRollout& rollout, bool ended);
+    void PlanChanged(const CPlanRollout& rollout, bool ended) {
+        m_presenter.PlanChanged(rollout, ended);
+    }
 
-    [[nodiscard]] const CSitePlan& Plan() const { return m_plan; }
+    [[nodiscard]] const CSitePlan& Plan() const { return m_presenter.Plan(); }
     [[nodiscard]] const CReportView& Table() const { return m_table; }
 
   private:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code) override;
-    void Check();
-    void AskTheLink();
-    void ShowRows();
-    void ShowOutcomes(const CPlanRollout& rollout);
-    void OnLoadPlan();
-    void OnApply();
-    void OnSaveReport();
+    void OnFormChanged();
     [[nodiscard]] std::string AddressText(int field) const;
 
-    CCameraSession& m_session;
-    const std::vector<CameraRecord> m_cameras;
-    CSitePlan m_plan;
-    SitePlan m_loaded;  // the plan file's, once one is loaded
-    bool m_sent = false;
+    void ShowCaption(const std::string& caption) override;
+    void ShowRows(const std::vector<SitePlanRow>& rows) override;
+    void ShowNotes(const std::vector<std::string>& lines) override;
+    void EnableRange(bool enabled) override;
+    void EnableApply(bool enabled) override;
+    void SelectChoice(SiteChoice choice) override;
+    void ShowPlanName(const std::string& path) override;
+    void LockForm() override;
+    void ClearPassword() override;
+    void ShowOutcome(std::size_t row, const std::string& outcome) override;
+    void EnableReport(bool enabled) override;
+    std::optional<std::string> ChoosePlanFile() override;
+    std::optional<std::string> ChooseReportFile() override;
+    void Tell(int messageId) override;
+
     bool m_ready = false;  // the controls are made
-    std::optional<CPlanRollout> m_rollout;
     CReportView m_table;
     CWindowDispatcher m_dispatcher;
-    CAddressAsking m_asking;  // last: its thread stops first
+    CSitePresenter m_presenter;  // last: its asking stops first
 };
 
 }  // namespace vantrel

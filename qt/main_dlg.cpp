@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "cameras/camera_line.h"
 #include "qt/app_icon.h"
 #include "qt/batch_upgrade_dlg.h"
 #include "qt/file_chooser.h"
@@ -21,17 +20,10 @@
 #include "qt/widget_tags.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
-#include "session/camera_action.h"
-#include "session/camera_rows.h"
-#include "session/report_file.h"
 
 namespace vantrel {
 
 namespace {
-
-// The records the context menu was opened on; its commands act on these
-// copies, whatever happens to the list meanwhile.
-std::vector<CameraRecord> g_selected;
 
 constexpr int MINIMUM_WIDTH = 760;
 constexpr int HEIGHT = 330;
@@ -162,8 +154,11 @@ void CMainDlg::changeEvent(QEvent* event) {
 }
 
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter ends the program as Escape and the close box do, and waits for
+    // an upload as they do.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+        m_endResult = QDialog::Accepted;
+        m_presenter.EndAsked();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -185,34 +180,11 @@ void CMainDlg::StatusLineChanged(const std::string& text) {
 }
 
 void CMainDlg::SocketFailed() {
-    // The program has decided to end, but an upload finishes first: a camera
-    // left with half an image may not start again.
-    if (UploadInProgress()) {
-        m_socketErrorWaiting = true;
-        m_session.StartNoMoreUploads();  // a batch finishes what is under way
-        return;
-    }
-    m_ending = true;
-    CloseCameraDialog();
-    CMessageBox::Show(IDS_SOCKET_ERROR, this);
-    QDialog::reject();
+    m_presenter.SocketFailed();
 }
 
-void CMainDlg::reject() {
-    if (UploadInProgress()) {
-        m_endWaiting = true;
-        m_session.StartNoMoreUploads();  // a batch finishes what is under way
-        return;
-    }
-    // A camera dialog left open would run on in its own loop and could still
-    // send what it was asked after the program decided to end.
-    m_ending = true;
-    CloseCameraDialog();
-    QDialog::reject();
-}
-
-bool CMainDlg::UploadInProgress() const {
-    return !m_session.UploadsOver();
+void CMainDlg::PasswordRefused() {
+    m_presenter.PasswordRefused();
 }
 
 void CMainDlg::UploadsChanged() {
@@ -221,9 +193,7 @@ void CMainDlg::UploadsChanged() {
     } else if (auto* firmware = qobject_cast<CFirmwareDlg*>(m_cameraDialog)) {
         firmware->UploadsChanged();
     }
-    if ((m_socketErrorWaiting || m_endWaiting) && !UploadInProgress()) {
-        OnUploadEnded();
-    }
+    m_presenter.UploadsChanged();
 }
 
 void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
@@ -232,18 +202,8 @@ void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
     }
 }
 
-void CMainDlg::OnUploadEnded() {
-    if (m_socketErrorWaiting) {
-        m_socketErrorWaiting = false;
-        SocketFailed();
-    } else if (m_endWaiting) {
-        m_endWaiting = false;
-        reject();
-    }
-}
-
 // An open camera dialog goes, with whatever it has open over it (a file
-// chooser, a message box), and nothing it was about to do is done.
+// chooser, a message box).
 void CMainDlg::CloseCameraDialog() {
     if (m_cameraDialog != nullptr) {
         for (QDialog* child : m_cameraDialog->findChildren<QDialog*>()) {
@@ -254,57 +214,48 @@ void CMainDlg::CloseCameraDialog() {
     }
 }
 
-void CMainDlg::PasswordRefused() {
-    // Replies are not matched to requests, so anyone can send them: while
-    // the box is up, more of them would only stack further boxes on it.
-    if (m_tellingPassword) {
-        return;
+std::vector<std::size_t> CMainDlg::SelectedLines() const {
+    std::vector<std::size_t> lines;
+    for (const int line : m_list.SelectedLines()) {
+        lines.push_back(static_cast<std::size_t>(line));
     }
-    m_tellingPassword = true;
-    CMessageBox::Show(IDS_INCORRECT_PASSWORD, this);
-    m_tellingPassword = false;
+    return lines;
 }
 
 void CMainDlg::OnListRightButton(QPoint position) {
-    g_selected.clear();
-    for (const int line : m_list.SelectedLines()) {
-        if (line < static_cast<int>(Records().size())) {
-            g_selected.push_back(Records()[line]);
+    std::vector<CameraRecord> cameras;
+    for (const std::size_t line : SelectedLines()) {
+        if (line < Records().size()) {
+            cameras.push_back(Records()[line]);
         }
     }
-    if (g_selected.empty()) {
+    if (!m_presenter.MenuOpening(std::move(cameras))) {
         return;
     }
     for (QAction* action : m_menu.actions()) {
         if (action->data().toInt() == ID_ACCESS_CAMERA) {
-            action->setEnabled(g_selected.size() == 1 && OffersWebPage(g_selected.front()));
+            action->setEnabled(m_presenter.OffersWebPage());
         }
     }
     m_menu.popup(m_list.viewport()->mapToGlobal(position));
 }
 
 void CMainDlg::OnCommand(int commandId) {
-    const std::vector<CameraRecord> cameras = g_selected;
-    if (commandId == ID_SAVE_LIST) {
-        SaveList();
-        return;
-    }
-    if (commandId == ID_COPY_CAMERAS) {
-        OnCopy();
-        return;
-    }
-    if (cameras.empty()) {
-        return;
-    }
     switch (commandId) {
         case ID_ACCESS_CAMERA:
-            OpenWebPage(cameras.front());
+            m_presenter.Command(MainCommand::WebPage);
             break;
         case ID_NETWORK_SETTINGS:
-            cameras.size() == 1 ? OpenNetworkSettings(cameras.front()) : OpenSitePlan(cameras);
+            m_presenter.Command(MainCommand::NetworkSettings);
             break;
         case ID_FIRMWARE:
-            cameras.size() == 1 ? OpenFirmware(cameras.front()) : OpenBatchUpgrade(cameras);
+            m_presenter.Command(MainCommand::Firmware);
+            break;
+        case ID_SAVE_LIST:
+            m_presenter.Command(MainCommand::SaveList);
+            break;
+        case ID_COPY_CAMERAS:
+            m_presenter.Command(MainCommand::Copy, SelectedLines());
             break;
         default:
             break;
@@ -312,93 +263,63 @@ void CMainDlg::OnCommand(int commandId) {
 }
 
 void CMainDlg::OnListDoubleClick(int line) {
-    if (line < 0 || line >= static_cast<int>(Records().size())) {
-        return;
-    }
-    const CameraRecord camera = Records()[line];
-    switch (ActionFor(camera)) {
-        case CameraAction::NetworkSettings:
-            OpenNetworkSettings(camera);
-            break;
-        case CameraAction::WebPage:
-            OpenWebPage(camera);
-            break;
-        case CameraAction::Upgrade:
-            OpenFirmware(camera);
-            break;
+    if (line >= 0) {
+        m_presenter.DoubleClicked(static_cast<std::size_t>(line));
     }
 }
 
 void CMainDlg::OnCopy() {
-    std::vector<ListedCamera> selected;
-    for (const int line : m_list.SelectedLines()) {
-        selected.push_back(m_session.ListedAt(static_cast<std::size_t>(line)));
-    }
-    if (!selected.empty()) {
-        QGuiApplication::clipboard()->setText(
-            QString::fromStdString(CsvText(SortedRows(selected))));
-    }
+    m_presenter.Copy(SelectedLines());
 }
 
-void CMainDlg::SaveList() {
+void CMainDlg::PutOnClipboard(const std::string& csv) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(csv));
+}
+
+std::optional<std::string> CMainDlg::ChooseListFile() {
     const std::optional<QString> path =
         CFileChooser::Save(this, "cameras.csv", "CSV (*.csv);;All files (*)");
-    if (!path) {
-        return;
-    }
-    std::vector<ListedCamera> listed;
-    for (std::size_t line = 0; line < Records().size(); ++line) {
-        listed.push_back(m_session.ListedAt(line));
-    }
-    std::string error;
-    if (!WriteReportFile(path->toStdString(), CsvText(SortedRows(listed)), error)) {
-        CMessageBox::Show(IDS_FILE_SAVE_FAILED, this);
-    }
+    return path ? std::optional(path->toStdString()) : std::nullopt;
 }
 
-void CMainDlg::OpenSitePlan(const std::vector<CameraRecord>& cameras) {
-    CSiteDlg dialog(m_session, cameras, this);
-    m_cameraDialog = &dialog;
-    dialog.exec();
-    m_cameraDialog = nullptr;
-    if (!m_ending) {
-        m_session.SearchNow();
-    }
+void CMainDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, this);
 }
 
-void CMainDlg::OpenBatchUpgrade(const std::vector<CameraRecord>& cameras) {
-    CBatchUpgradeDlg dialog(m_session, cameras, this);
-    m_cameraDialog = &dialog;
-    dialog.exec();
-    m_cameraDialog = nullptr;
+void CMainDlg::OpenWebPage(const std::string& address) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
-void CMainDlg::OpenWebPage(const CameraRecord& camera) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(WebAddress(camera))));
-}
-
-void CMainDlg::OpenNetworkSettings(const CameraRecord& camera) {
+std::optional<CameraRecord> CMainDlg::RunNetworkSettings(const CameraRecord& camera) {
     CNetworkDlg dialog(this);
     dialog.m_record = camera;
     m_cameraDialog = &dialog;
     const int result = dialog.exec();
     m_cameraDialog = nullptr;
-    if (result == QDialog::Accepted && !m_ending) {
-        m_session.ChangeNetwork(camera, dialog.m_record);
-    }
+    return result == QDialog::Accepted ? std::optional(dialog.m_record) : std::nullopt;
 }
 
-void CMainDlg::OpenFirmware(const CameraRecord& camera) {
+bool CMainDlg::RunFirmware(const CameraRecord& camera) {
     CFirmwareDlg dialog(m_session, this);
     dialog.m_record = camera;
     m_cameraDialog = &dialog;
     const int result = dialog.exec();
     m_cameraDialog = nullptr;
-    // The session follows the camera through its restart in the line under
-    // the list, so that nobody uploads again to a camera on its way back.
-    if (result == QDialog::Accepted && !m_ending) {
-        m_session.SearchNow();
-    }
+    return result == QDialog::Accepted;
+}
+
+void CMainDlg::RunSitePlan(const std::vector<CameraRecord>& cameras) {
+    CSiteDlg dialog(m_session, cameras, this);
+    m_cameraDialog = &dialog;
+    dialog.exec();
+    m_cameraDialog = nullptr;
+}
+
+void CMainDlg::RunBatchUpgrade(const std::vector<CameraRecord>& cameras) {
+    CBatchUpgradeDlg dialog(m_session, cameras, this);
+    m_cameraDialog = &dialog;
+    dialog.exec();
+    m_cameraDialog = nullptr;
 }
 
 }  // namespace vantrel

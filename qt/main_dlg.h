@@ -10,14 +10,15 @@
 #include "qt/camera_list.h"
 #include "qt/queued_dispatcher.h"
 #include "session/camera_session.h"
+#include "session/main_presenter.h"
 
 namespace vantrel {
 
 // The main window: the camera list, line for line as the camera session
 // lists its cameras, the context menu and double-click actions, the tray
 // icon, and the line under the list. It shows what the session says; the
-// session's work runs here as queued calls.
-class CMainDlg : public QDialog, private ISessionObserver {
+// session's work runs here as queued calls. Its rules are its presenter's.
+class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
     Q_OBJECT
   public:
     // The program always uses the default config; tests move the worker.
@@ -45,7 +46,7 @@ class CMainDlg : public QDialog, private ISessionObserver {
 
     // Ends the program as the close box does; while an image is on its way
     // to a camera, once the upload has ended (SIGTERM comes here too).
-    void reject() override;
+    void reject() override { m_presenter.EndAsked(); }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -61,29 +62,29 @@ class CMainDlg : public QDialog, private ISessionObserver {
     void PlanChanged(const CPlanRollout& rollout, bool ended) override;
     void UploadsChanged() override;
 
-    void OpenWebPage(const CameraRecord& camera);
-    void OpenNetworkSettings(const CameraRecord& camera);
-    void OpenFirmware(const CameraRecord& camera);
-    void OpenSitePlan(const std::vector<CameraRecord>& cameras);
-    void OpenBatchUpgrade(const std::vector<CameraRecord>& cameras);
-    void SaveList();
-    [[nodiscard]] bool UploadInProgress() const;
-    void OnUploadEnded();
-    void CloseCameraDialog();
+    void OpenWebPage(const std::string& address) override;
+    std::optional<CameraRecord> RunNetworkSettings(const CameraRecord& camera) override;
+    bool RunFirmware(const CameraRecord& camera) override;
+    void RunSitePlan(const std::vector<CameraRecord>& cameras) override;
+    void RunBatchUpgrade(const std::vector<CameraRecord>& cameras) override;
+    void CloseCameraDialog() override;
+    void Tell(int messageId) override;
+    void PutOnClipboard(const std::string& csv) override;
+    std::optional<std::string> ChooseListFile() override;
+    void Close() override { done(m_endResult); }
+    [[nodiscard]] std::vector<std::size_t> SelectedLines() const;
 
     CQueuedDispatcher m_dispatcher{*this};
     CCameraSession m_session;  // before the list: its lines read their details from it
+    CMainPresenter m_presenter{*this, m_session, m_dispatcher};
     QVBoxLayout m_layout;
     CCameraList m_list;
     QLabel m_notice;  // says when the list is full
     QLabel m_status;  // how the camera followed last stands
     QMenu m_menu;
     QSystemTrayIcon m_tray;
-    QDialog* m_cameraDialog = nullptr;  // the camera dialog open right now
-    bool m_ending = false;              // the program is ending: dialogs' results go unheard
-    bool m_socketErrorWaiting = false;  // it came during an upload
-    bool m_endWaiting = false;          // the program was asked to end during an upload
-    bool m_tellingPassword = false;     // "incorrect password !" is showing
+    QDialog* m_cameraDialog = nullptr;    // the camera dialog open right now
+    int m_endResult = QDialog::Rejected;  // Enter ends the window as accepted
     bool m_initialised = false;
 };
 

@@ -16,6 +16,7 @@
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/camera_action.h"
+#include "session/main_presenter.h"
 #include "session/site_plan.h"
 #include "session/site_presenter.h"
 #include "session/waiting_dispatcher.h"
@@ -593,6 +594,155 @@ TEST_F(CameraSessionTest, AnUpgradeEndsOnlyWhenTheCameraIsBackWithItsNewVersion)
     EXPECT_EQ(0u, StateText(session.Uploads()[0]).find("upgraded: back after "))
         << StateText(session.Uploads()[0]);
     EXPECT_GE(session.Uploads()[0].seconds, 0);
+}
+
+// The main window as its presenter sees it; each dialog's run plays what
+// the user or the program does while it is up.
+struct MainView final : IMainView {
+    void OpenWebPage(const std::string& address) override { pages.push_back(address); }
+    std::optional<CameraRecord> RunNetworkSettings(const CameraRecord& camera) override {
+        runs.push_back("network " + std::string(FieldText(camera.id)));
+        if (during) {
+            during();
+        }
+        return accepted;
+    }
+    bool RunFirmware(const CameraRecord& camera) override {
+        runs.push_back("firmware " + std::string(FieldText(camera.id)));
+        return false;
+    }
+    void RunSitePlan(const std::vector<CameraRecord>& cameras) override {
+        runs.push_back("site " + std::to_string(cameras.size()));
+    }
+    void RunBatchUpgrade(const std::vector<CameraRecord>& cameras) override {
+        runs.push_back("batch " + std::to_string(cameras.size()));
+    }
+    void CloseCameraDialog() override { runs.push_back("dialog closed"); }
+    void Tell(int id) override {
+        told.push_back(id);
+        if (whileTelling) {
+            whileTelling();
+        }
+    }
+    void PutOnClipboard(const std::string& csv) override { clipboard = csv; }
+    std::optional<std::string> ChooseListFile() override { return listFile; }
+    void UploadAtStake(bool atStake) override { stakes.push_back(atStake); }
+    void Close() override { runs.push_back("window closed"); }
+
+    std::vector<std::string> pages, runs;
+    std::function<void()> during, whileTelling;
+    std::optional<CameraRecord> accepted;
+    std::vector<int> told;
+    std::string clipboard;
+    std::optional<std::string> listFile;
+    std::vector<bool> stakes;
+};
+
+TEST_F(CameraSessionTest, AnEndWithACameraDialogOpenClosesItSendsNothingAndThenEndsTheWindow) {
+    Cameras cameras({Camera("CAM1", "192.168.7.2")});
+    CCameraSession session(dispatcher, told, Config(cameras.responder.Port()));
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(RunUntil([&] { return session.Records().size() == 1; }));
+    MainView view;
+    CMainPresenter main(view, session, dispatcher);
+    CameraRecord moved = session.Records()[0];
+    moved.ip = *ReadAddress("10.0.0.60");
+    view.accepted = moved;
+
+    main.DoubleClicked(0);  // on another subnet: Network Settings
+    ASSERT_TRUE(session.NetworkChange());
+    EXPECT_EQ(moved.ip, session.NetworkChange()->Asked().ip) << "Set sends its record once";
+
+    // A log-out's SIGTERM while the dialog is up, and "Set" pressed as it goes.
+    view.accepted->ip = *ReadAddress("10.0.0.61");
+    view.during = [&] { main.EndAsked(); };
+    main.DoubleClicked(0);
+    EXPECT_EQ((std::vector<std::string>{"network CAM1", "network CAM1", "dialog closed",
+                                        "window closed"}),
+              view.runs)
+        << "the dialog is closed first, and the window goes once its run has returned";
+    EXPECT_EQ(moved.ip, session.NetworkChange()->Asked().ip) << "nothing sent after the end";
+    EXPECT_TRUE(main.Ending());
+    main.DoubleClicked(0);
+    main.EndAsked();
+    EXPECT_EQ(4u, view.runs.size()) << "an ending window opens nothing and ends once";
+}
+
+TEST_F(CameraSessionTest, AnEndOrASocketErrorDuringAnUploadWaitsForItAndTheErrorIsTold) {
+    UploadSide stalled("CAM1", fakecam::UpgradeFault::StopReading);
+    // The session tells the presenter as the window passes it on.
+    struct Ears final : ISessionObserver {
+        void UploadsChanged() override { main->UploadsChanged(); }
+        CMainPresenter* main = nullptr;
+    } ears;
+    CCameraSession uploading(dispatcher, ears, Config(9));
+    MainView view;
+    CMainPresenter waiting(view, uploading, dispatcher);
+    ears.main = &waiting;
+    uploading.Upgrade({stalled.Record(), stalled.Record()}, SystemImage(8 << 20), ImageKind::System,
+                      1, std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return uploading.UploadsInFlight() == 1; }));
+    EXPECT_EQ(std::vector<bool>{true}, view.stakes) << "a log-off is told to wait";
+
+    waiting.EndAsked();
+    waiting.SocketFailed();
+    dispatcher.RunPending();
+    EXPECT_TRUE(view.runs.empty()) << "nothing ends while the image is on its way";
+    EXPECT_TRUE(view.told.empty());
+    EXPECT_FALSE(waiting.Ending());
+
+    uploading.BreakOffUploads();  // the stalled camera's upload ends, the second never starts
+    ASSERT_TRUE(RunUntil([&] { return !view.runs.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"window closed"}, view.runs);
+    EXPECT_EQ(std::vector<int>{IDS_SOCKET_ERROR}, view.told) << "the socket error is told";
+    EXPECT_EQ((std::vector<bool>{true, false}), view.stakes);
+    EXPECT_EQ(UploadJob::State::Waiting, uploading.Uploads()[1].state)
+        << "once asked to end, a batch starts no more";
+}
+
+TEST_F(CameraSessionTest, TheMenuActsOnWhatItOpenedOnAndTellsOnePasswordBoxAtATime) {
+    CCameraSession session(dispatcher, told, Config(9));
+    CameraRecord web = Camera("CAM1");
+    web.subnetMatch = 1;
+    CameraRecord bare = Camera("CAM2", "10.0.0.3");
+    bare.subnetMatch = 1;
+    bare.appVersion = 0;
+    session.OnCamerasFound({web, bare});
+    MainView view;
+    CMainPresenter main(view, session, dispatcher);
+
+    EXPECT_FALSE(main.MenuOpening({}));
+    ASSERT_TRUE(main.MenuOpening({session.Records()[0]}));
+    EXPECT_TRUE(main.OffersWebPage());
+    session.OnCamerasFound({});  // the list changes under the open menu
+    main.Command(MainCommand::WebPage);
+    EXPECT_EQ(std::vector<std::string>{"http://10.0.0.2"}, view.pages);
+    ASSERT_TRUE(main.MenuOpening({web, bare}));
+    EXPECT_FALSE(main.OffersWebPage());
+    main.Command(MainCommand::WebPage);
+    main.Command(MainCommand::NetworkSettings);
+    main.Command(MainCommand::Firmware);
+    EXPECT_EQ((std::vector<std::string>{"site 2", "batch 2"}), view.runs);
+    EXPECT_EQ(1u, view.pages.size());
+
+    main.DoubleClicked(1);  // no application firmware: the firmware dialog
+    main.DoubleClicked(0);
+    main.DoubleClicked(7);
+    EXPECT_EQ("firmware CAM2", view.runs.back());
+    EXPECT_EQ(2u, view.pages.size());
+
+    main.Copy({1, 9});
+    EXPECT_NE(std::string::npos, view.clipboard.find("CAM2")) << view.clipboard;
+    EXPECT_EQ(std::string::npos, view.clipboard.find("CAM1")) << "only the selected lines";
+    view.listFile = ::testing::TempDir() + "no-such-folder/cameras.csv";
+    main.Command(MainCommand::SaveList);
+    EXPECT_EQ(std::vector<int>{IDS_FILE_SAVE_FAILED}, view.told);
+
+    view.told.clear();
+    view.whileTelling = [&] { main.PasswordRefused(); };  // more results while the box is up
+    main.PasswordRefused();
+    main.PasswordRefused();
+    EXPECT_EQ((std::vector<int>{IDS_INCORRECT_PASSWORD, IDS_INCORRECT_PASSWORD}), view.told);
 }
 
 }  // namespace

@@ -793,11 +793,18 @@ class MainDlgTest : public QObject {
         QVERIFY(running);
     }
 
+    void enterAndEscapeEndTheWindow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
     void enterAndEscapeEndTheWindow() {
-        QTimer::singleShot(0, m_window.get(), [this] { QTest::keyClick(List(), Qt::Key_Return); });
-        QCOMPARE(m_window->exec(), int(QDialog::Accepted));
-        QTimer::singleShot(0, m_window.get(), [this] { QTest::keyClick(List(), Qt::Key_Escape); });
-        QCOMPARE(m_window->exec(), int(QDialog::Rejected));
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QTimer::singleShot(0, m_window.get(),
+                           [this, key] { QTest::keyClick(List(), Qt::Key(key)); });
+        QCOMPARE(m_window->exec(), result);
     }
 };
 

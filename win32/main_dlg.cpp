@@ -9,12 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "cameras/camera_line.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
-#include "session/camera_action.h"
-#include "session/camera_rows.h"
-#include "session/report_file.h"
 #include "win32/app_messages.h"
 #include "win32/batch_upgrade_dlg.h"
 #include "win32/file_chooser.h"
@@ -27,10 +23,6 @@
 namespace vantrel {
 
 namespace {
-
-// The records the context menu was opened on; its commands act on these
-// copies, whatever happens to the list meanwhile.
-std::vector<CameraRecord> g_selected;
 
 constexpr wchar_t WHY_NOT_NOW[] =
     L"An image is on its way to a camera; a camera left with part of one may not start again.";
@@ -47,7 +39,7 @@ HICON LoadProgramIcon(int metricX, int metricY) {
 
 // The text on the clipboard as Unicode text; false when the clipboard is
 // another program's just now. The memory is the clipboard's once it took it.
-bool PutOnClipboard(HWND owner, const std::wstring& text) {
+bool CopyToClipboard(HWND owner, const std::wstring& text) {
     if (OpenClipboard(owner) == FALSE) {
         return false;
     }
@@ -207,8 +199,8 @@ void CMainDlg::OnDestroy() {
 bool CMainDlg::OnCommand(int id, int code) {
     switch (id) {
         case IDC_CAMERA_LIST:
-            if (code == LBN_DBLCLK) {
-                OnListDoubleClick(m_list.DoubleClickedLine());
+            if (const int line = m_list.DoubleClickedLine(); code == LBN_DBLCLK && line >= 0) {
+                m_presenter.DoubleClicked(static_cast<std::size_t>(line));
             }
             return true;
         case ID_ACCESS_CAMERA:
@@ -222,7 +214,7 @@ bool CMainDlg::OnCommand(int id, int code) {
             return true;
         case IDOK:      // Enter
         case IDCANCEL:  // Escape, the close box and the system menu's Close
-            End();
+            m_presenter.EndAsked();
             return true;
         default:
             return false;
@@ -259,7 +251,7 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             // Log-off and shutdown wait for an image on its way; the reason
             // set when it began says why.
-            SetResult(UploadInProgress() ? FALSE : TRUE);
+            SetResult(m_presenter.UploadInProgress() ? FALSE : TRUE);
             return true;
         case WM_ENDSESSION:
             if (wParam != FALSE) {
@@ -299,37 +291,11 @@ void CMainDlg::StatusLineChanged(const std::string& text) {
 }
 
 void CMainDlg::SocketFailed() {
-    // The program has decided to end, but an upload finishes first: a camera
-    // left with half an image may not start again.
-    if (UploadInProgress()) {
-        m_socketErrorWaiting = true;
-        m_session.StartNoMoreUploads();  // a batch finishes what is under way
-        return;
-    }
-    m_ending = true;
-    CloseCameraDialog();
-    CMessageBox::Show(IDS_SOCKET_ERROR, Handle());
-    End();
+    m_presenter.SocketFailed();
 }
 
-void CMainDlg::End() {
-    if (UploadInProgress()) {
-        m_endWaiting = true;
-        m_session.StartNoMoreUploads();  // a batch finishes what is under way
-        return;
-    }
-    m_ending = true;
-    // An open camera dialog goes first; the window follows once its run has
-    // returned.
-    if (m_cameraDialog != nullptr) {
-        CloseCameraDialog();
-        return;
-    }
-    DestroyWindow(Handle());
-}
-
-bool CMainDlg::UploadInProgress() const {
-    return !m_session.UploadsOver();
+void CMainDlg::PasswordRefused() {
+    m_presenter.PasswordRefused();
 }
 
 void CMainDlg::UploadsChanged() {
@@ -338,11 +304,7 @@ void CMainDlg::UploadsChanged() {
     } else if (auto* firmware = dynamic_cast<CFirmwareDlg*>(m_cameraDialog)) {
         firmware->UploadsChanged();
     }
-    const bool atStake = UploadInProgress();
-    if (atStake != m_uploadAtStake) {
-        m_uploadAtStake = atStake;
-        OnUploadAtStake();
-    }
+    m_presenter.UploadsChanged();
 }
 
 void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
@@ -351,26 +313,22 @@ void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
     }
 }
 
-void CMainDlg::OnUploadAtStake() {
-    if (m_uploadAtStake) {
+void CMainDlg::UploadAtStake(bool atStake) {
+    if (atStake) {
         ShutdownBlockReasonCreate(Handle(), WHY_NOT_NOW);
-        return;
+    } else {
+        ShutdownBlockReasonDestroy(Handle());
     }
-    ShutdownBlockReasonDestroy(Handle());
-    // After the dialog has told what it has to tell of the upload.
-    m_dispatcher.Dispatch([this] {
-        if (m_socketErrorWaiting) {
-            m_socketErrorWaiting = false;
-            SocketFailed();
-        } else if (m_endWaiting) {
-            m_endWaiting = false;
-            End();
-        }
-    });
+}
+
+void CMainDlg::Close() {
+    if (Handle() != nullptr) {
+        DestroyWindow(Handle());
+    }
 }
 
 // An open camera dialog goes, with whatever it has open over it (a file
-// chooser, a message box), and nothing it was about to do is done.
+// chooser, a message box).
 void CMainDlg::CloseCameraDialog() {
     if (m_cameraDialog == nullptr || m_cameraDialog->Handle() == nullptr) {
         return;
@@ -387,163 +345,101 @@ void CMainDlg::CloseCameraDialog() {
     m_cameraDialog->Cancel();
 }
 
-void CMainDlg::PasswordRefused() {
-    // Replies are not matched to requests, so anyone can send them: while
-    // the box is up, more of them would only stack further boxes on it.
-    if (m_tellingPassword) {
-        return;
+void CMainDlg::Tell(int messageId) {
+    CMessageBox::Show(messageId, Handle());
+}
+
+std::vector<std::size_t> CMainDlg::SelectedLines() const {
+    std::vector<std::size_t> lines;
+    for (const int line : m_list.SelectedLines()) {
+        lines.push_back(static_cast<std::size_t>(line));
     }
-    m_tellingPassword = true;
-    CMessageBox::Show(IDS_INCORRECT_PASSWORD, Handle());
-    m_tellingPassword = false;
+    return lines;
 }
 
 void CMainDlg::OnListRightButton(POINT point) {
-    g_selected.clear();
-    for (const int line : m_list.SelectedLines()) {
-        if (line < static_cast<int>(m_session.Records().size())) {
-            g_selected.push_back(m_session.Records()[static_cast<std::size_t>(line)]);
+    std::vector<CameraRecord> cameras;
+    for (const std::size_t line : SelectedLines()) {
+        if (line < m_session.Records().size()) {
+            cameras.push_back(m_session.Records()[line]);
         }
     }
-    if (g_selected.empty()) {
+    if (!m_presenter.MenuOpening(std::move(cameras))) {
         return;
     }
     const HMENU popup = GetSubMenu(m_menu.get(), 0);
-    const bool webPage = g_selected.size() == 1 && OffersWebPage(g_selected.front());
-    EnableMenuItem(popup, ID_ACCESS_CAMERA, MF_BYCOMMAND | (webPage ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, ID_ACCESS_CAMERA,
+                   MF_BYCOMMAND | (m_presenter.OffersWebPage() ? MF_ENABLED : MF_GRAYED));
     ClientToScreen(m_list.Handle(), &point);
     TrackPopupMenu(popup, 0, point.x, point.y, 0, Handle(), nullptr);
 }
 
 void CMainDlg::OnMenuCommand(int id) {
-    const std::vector<CameraRecord> cameras = g_selected;
-    if (id == ID_SAVE_LIST) {
-        SaveList();
-        return;
-    }
-    if (id == ID_COPY_CAMERAS) {
-        Copy();
-        return;
-    }
-    if (cameras.empty()) {
-        return;
-    }
     switch (id) {
         case ID_ACCESS_CAMERA:
-            OpenWebPage(cameras.front());
+            m_presenter.Command(MainCommand::WebPage);
             break;
         case ID_NETWORK_SETTINGS:
-            cameras.size() == 1 ? OpenNetworkSettings(cameras.front()) : OpenSitePlan(cameras);
+            m_presenter.Command(MainCommand::NetworkSettings);
             break;
         case ID_FIRMWARE:
-            cameras.size() == 1 ? OpenFirmware(cameras.front()) : OpenBatchUpgrade(cameras);
+            m_presenter.Command(MainCommand::Firmware);
+            break;
+        case ID_SAVE_LIST:
+            m_presenter.Command(MainCommand::SaveList);
+            break;
+        case ID_COPY_CAMERAS:
+            m_presenter.Command(MainCommand::Copy, SelectedLines());
             break;
         default:
             break;
     }
 }
 
-void CMainDlg::OnListDoubleClick(int line) {
-    if (line < 0 || line >= static_cast<int>(m_session.Records().size())) {
-        return;
-    }
-    const CameraRecord camera = m_session.Records()[static_cast<std::size_t>(line)];
-    switch (ActionFor(camera)) {
-        case CameraAction::NetworkSettings:
-            OpenNetworkSettings(camera);
-            break;
-        case CameraAction::WebPage:
-            OpenWebPage(camera);
-            break;
-        case CameraAction::Upgrade:
-            OpenFirmware(camera);
-            break;
-    }
+void CMainDlg::PutOnClipboard(const std::string& csv) {
+    (void)CopyToClipboard(Handle(), WithCrLf(csv));
 }
 
-void CMainDlg::Copy() {
-    std::vector<ListedCamera> selected;
-    for (const int line : m_list.SelectedLines()) {
-        selected.push_back(m_session.ListedAt(static_cast<std::size_t>(line)));
-    }
-    if (!selected.empty()) {
-        (void)PutOnClipboard(Handle(), WithCrLf(CsvText(SortedRows(selected))));
-    }
-}
-
-void CMainDlg::SaveList() {
-    const std::optional<std::string> path = CFileChooser::Save(
+std::optional<std::string> CMainDlg::ChooseListFile() {
+    return CFileChooser::Save(
         Handle(), L"cameras.csv",
         CFileChooser::Filter({{L"CSV (*.csv)", L"*.csv"}, {L"All files", L"*.*"}}), L"csv");
-    if (!path) {
-        return;
-    }
-    std::vector<ListedCamera> listed;
-    for (std::size_t line = 0; line < m_session.Records().size(); ++line) {
-        listed.push_back(m_session.ListedAt(line));
-    }
-    std::string error;
-    if (!WriteReportFile(*path, CsvText(SortedRows(listed)), error)) {
-        CMessageBox::Show(IDS_FILE_SAVE_FAILED, Handle());
-    }
 }
 
-void CMainDlg::OpenSitePlan(const std::vector<CameraRecord>& cameras) {
-    CSiteDlg dialog(m_session, cameras);
-    m_cameraDialog = &dialog;
-    dialog.DoModal(Handle());
-    m_cameraDialog = nullptr;
-    if (m_ending) {
-        End();
-        return;
-    }
-    m_session.SearchNow();
+void CMainDlg::OpenWebPage(const std::string& address) {
+    m_openWebPage(Wide(address));
 }
 
-void CMainDlg::OpenBatchUpgrade(const std::vector<CameraRecord>& cameras) {
-    CBatchUpgradeDlg dialog(m_session, cameras);
-    m_cameraDialog = &dialog;
-    dialog.DoModal(Handle());
-    m_cameraDialog = nullptr;
-    if (m_ending) {
-        End();
-    }
-}
-
-void CMainDlg::OpenWebPage(const CameraRecord& camera) {
-    m_openWebPage(Wide(WebAddress(camera)));
-}
-
-void CMainDlg::OpenNetworkSettings(const CameraRecord& camera) {
+std::optional<CameraRecord> CMainDlg::RunNetworkSettings(const CameraRecord& camera) {
     CNetworkDlg dialog;
     dialog.m_record = camera;
     m_cameraDialog = &dialog;
     const INT_PTR result = dialog.DoModal(Handle());
     m_cameraDialog = nullptr;
-    if (m_ending) {
-        End();
-        return;
-    }
-    if (result == IDOK) {
-        m_session.ChangeNetwork(camera, dialog.m_record);
-    }
+    return result == IDOK ? std::optional(dialog.m_record) : std::nullopt;
 }
 
-void CMainDlg::OpenFirmware(const CameraRecord& camera) {
+bool CMainDlg::RunFirmware(const CameraRecord& camera) {
     CFirmwareDlg dialog(m_session);
     dialog.m_record = camera;
     m_cameraDialog = &dialog;
     const INT_PTR result = dialog.DoModal(Handle());
     m_cameraDialog = nullptr;
-    if (m_ending) {
-        End();
-        return;
-    }
-    // The session follows the camera through its restart in the line under
-    // the list, so that nobody uploads again to a camera on its way back.
-    if (result == IDOK) {
-        m_session.SearchNow();
-    }
+    return result == IDOK;
+}
+
+void CMainDlg::RunSitePlan(const std::vector<CameraRecord>& cameras) {
+    CSiteDlg dialog(m_session, cameras);
+    m_cameraDialog = &dialog;
+    dialog.DoModal(Handle());
+    m_cameraDialog = nullptr;
+}
+
+void CMainDlg::RunBatchUpgrade(const std::vector<CameraRecord>& cameras) {
+    CBatchUpgradeDlg dialog(m_session, cameras);
+    m_cameraDialog = &dialog;
+    dialog.DoModal(Handle());
+    m_cameraDialog = nullptr;
 }
 
 }  // namespace vantrel

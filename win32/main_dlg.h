@@ -7,6 +7,7 @@
 #include <string>
 
 #include "session/camera_session.h"
+#include "session/main_presenter.h"
 #include "win32/camera_list.h"
 #include "win32/dialog.h"
 #include "win32/tray_icon.h"
@@ -18,8 +19,9 @@ namespace vantrel {
 // The main window (template 102): the camera list, line for line as the
 // camera session lists its cameras, the context menu and double-click
 // actions, the tray icon, and the line under the list. It shows what the
-// session says; the session's work runs here through posted messages.
-class CMainDlg final : public CDialog, private ISessionObserver {
+// session says; the session's work runs here through posted messages. Its
+// rules are its presenter's.
+class CMainDlg final : public CDialog, private ISessionObserver, private IMainView {
   public:
     // The program always uses the default config; tests move the worker.
     explicit CMainDlg(SessionConfig config = {});
@@ -59,31 +61,27 @@ class CMainDlg final : public CDialog, private ISessionObserver {
     void UploadsChanged() override;
 
     void OnListRightButton(POINT point);
-    // The line double-clicked, whatever else is selected.
-    void OnListDoubleClick(int line);
     void OnMenuCommand(int id);
-    void OpenWebPage(const CameraRecord& camera);
-    void OpenNetworkSettings(const CameraRecord& camera);
-    void OpenFirmware(const CameraRecord& camera);
-    void OpenSitePlan(const std::vector<CameraRecord>& cameras);
-    void OpenBatchUpgrade(const std::vector<CameraRecord>& cameras);
-    // The selected cameras' rows as CSV on the clipboard, for a spreadsheet
-    // or a ticket; the whole list to a file.
-    void Copy();
-    void SaveList();
-    // Ends the program as the close box does; during an upload, once it
-    // has ended.
-    void End();
-    // Whether an image is on its way changed.
-    void OnUploadAtStake();
-    [[nodiscard]] bool UploadInProgress() const;
-    void CloseCameraDialog();
+
+    void OpenWebPage(const std::string& address) override;
+    std::optional<CameraRecord> RunNetworkSettings(const CameraRecord& camera) override;
+    bool RunFirmware(const CameraRecord& camera) override;
+    void RunSitePlan(const std::vector<CameraRecord>& cameras) override;
+    void RunBatchUpgrade(const std::vector<CameraRecord>& cameras) override;
+    void CloseCameraDialog() override;
+    void Tell(int messageId) override;
+    void PutOnClipboard(const std::string& csv) override;
+    std::optional<std::string> ChooseListFile() override;
+    void UploadAtStake(bool atStake) override;
+    void Close() override;
+    [[nodiscard]] std::vector<std::size_t> SelectedLines() const;
     HWND MakeLine(int id);
     // Room under the list for the lines that are shown.
     void PlaceLines();
 
     CWindowDispatcher m_dispatcher;
     CCameraSession m_session;  // before the list: its lines read their details from it
+    CMainPresenter m_presenter{*this, m_session, m_dispatcher};
     CCameraList m_list;
     HWND m_notice = nullptr;  // says when the list is full
     HWND m_status = nullptr;  // how the camera followed last stands
@@ -95,12 +93,7 @@ class CMainDlg final : public CDialog, private ISessionObserver {
     int m_baseHeight = 0;  // the client area's, as the template lays it out
     std::function<void(const std::wstring&)> m_openWebPage;
     CDialog* m_cameraDialog = nullptr;
-    bool m_uploadAtStake = false;       // as last told
-    bool m_running = false;             // Run() ends the message loop when the window goes
-    bool m_ending = false;              // the program is ending
-    bool m_socketErrorWaiting = false;  // it came during an upload
-    bool m_endWaiting = false;          // the program was asked to end during an upload
-    bool m_tellingPassword = false;     // "incorrect password !" is showing
+    bool m_running = false;  // Run() ends the message loop when the window goes
 };
 
 }  // namespace vantrel

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "session/main_presenter.h"
+
+#include "cameras/camera_line.h"
+#include "res/string_table.h"
+#include "session/camera_action.h"
+#include "session/camera_rows.h"
+#include "session/report_file.h"
+
+namespace vantrel {
+
+CMainPresenter::CMainPresenter(IMainView& view, CCameraSession& session,
+                               ISessionDispatcher& dispatcher)
+    : m_view(view), m_session(session), m_dispatcher(dispatcher) {}
+
+bool CMainPresenter::MenuOpening(std::vector<CameraRecord> cameras) {
+    m_menuCameras = std::move(cameras);
+    return !m_menuCameras.empty();
+}
+
+bool CMainPresenter::OffersWebPage() const {
+    return m_menuCameras.size() == 1 && vantrel::OffersWebPage(m_menuCameras.front());
+}
+
+void CMainPresenter::Command(MainCommand command, const std::vector<std::size_t>& selected) {
+    if (m_stage != Stage::Running) {
+        return;
+    }
+    const std::vector<CameraRecord> cameras = m_menuCameras;
+    switch (command) {
+        case MainCommand::SaveList:
+            SaveList();
+            return;
+        case MainCommand::Copy:
+            Copy(selected);
+            return;
+        default:
+            break;
+    }
+    if (cameras.empty()) {
+        return;
+    }
+    switch (command) {
+        case MainCommand::WebPage:
+            if (OffersWebPage()) {
+                m_view.OpenWebPage(WebAddress(cameras.front()));
+            }
+            break;
+        case MainCommand::NetworkSettings:
+            cameras.size() == 1 ? OpenNetworkSettings(cameras.front()) : OpenSitePlan(cameras);
+            break;
+        case MainCommand::Firmware:
+            cameras.size() == 1 ? OpenFirmware(cameras.front()) : OpenBatchUpgrade(cameras);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainPresenter::DoubleClicked(std::size_t line) {
+    if (m_stage != Stage::Running || line >= m_session.Records().size()) {
+        return;
+    }
+    const CameraRecord camera = m_session.Records()[line];
+    switch (ActionFor(camera)) {
+        case CameraAction::NetworkSettings:
+            OpenNetworkSettings(camera);
+            break;
+        case CameraAction::WebPage:
+            m_view.OpenWebPage(WebAddress(camera));
+            break;
+        case CameraAction::Upgrade:
+            OpenFirmware(camera);
+            break;
+    }
+}
+
+void CMainPresenter::Copy(const std::vector<std::size_t>& lines) {
+    std::vector<ListedCamera> selected;
+    for (const std::size_t line : lines) {
+        if (line < m_session.Records().size()) {
+            selected.push_back(m_session.ListedAt(line));
+        }
+    }
+    if (!selected.empty()) {
+        m_view.PutOnClipboard(CsvText(SortedRows(selected)));
+    }
+}
+
+void CMainPresenter::SaveList() {
+    const std::optional<std::string> path = m_view.ChooseListFile();
+    if (!path) {
+        return;
+    }
+    std::vector<ListedCamera> listed;
+    for (std::size_t line = 0; line < m_session.Records().size(); ++line) {
+        listed.push_back(m_session.ListedAt(line));
+    }
+    std::string error;
+    if (!WriteReportFile(*path, CsvText(SortedRows(listed)), error)) {
+        m_view.Tell(IDS_FILE_SAVE_FAILED);
+    }
+}
+
+void CMainPresenter::OpenNetworkSettings(const CameraRecord& camera) {
+    m_dialogOpen = true;
+    const std::optional<CameraRecord> accepted = m_view.RunNetworkSettings(camera);
+    m_dialogOpen = false;
+    if (accepted && m_stage != Stage::Ending) {
+        m_session.ChangeNetwork(camera, *accepted);
+    }
+    DialogReturned();
+}
+
+void CMainPresenter::OpenFirmware(const CameraRecord& camera) {
+    m_dialogOpen = true;
+    const bool delivered = m_view.RunFirmware(camera);
+    m_dialogOpen = false;
+    // The session follows the camera through its restart in the line under
+    // the list, so that nobody uploads again to a camera on its way back;
+    // a search at once finds it gone.
+    if (delivered && m_stage != Stage::Ending) {
+        m_session.SearchNow();
+    }
+    DialogReturned();
+}
+
+void CMainPresenter::OpenSitePlan(const std::vector<CameraRecord>& cameras) {
+    m_dialogOpen = true;
+    m_view.RunSitePlan(cameras);
+    m_dialogOpen = false;
+    if (m_stage != Stage::Ending) {
+        m_session.SearchNow();
+    }
+    DialogReturned();
+}
+
+void CMainPresenter::OpenBatchUpgrade(const std::vector<CameraRecord>& cameras) {
+    m_dialogOpen = true;
+    m_view.RunBatchUpgrade(cameras);
+    m_dialogOpen = false;
+    DialogReturned();
+}
+
+void CMainPresenter::DialogReturned() {
+    if (m_stage == Stage::Ending) {
+        m_view.Close();
+    }
+}
+
+void CMainPresenter::EndAsked() {
+    switch (m_stage) {
+        case Stage::Running:
+            if (UploadInProgress()) {
+                m_stage = Stage::WaitingToEnd;
+                m_session.StartNoMoreUploads();  // a batch finishes what is under way
+                return;
+            }
+            End();
+            return;
+        default:
+            return;  // it ends once the upload has, or is ending already
+    }
+}
+
+void CMainPresenter::End() {
+    m_stage = Stage::Ending;
+    // A camera dialog left open could still send what it was asked after
+    // the program decided to end; the window goes once its run returned.
+    if (m_dialogOpen) {
+        m_view.CloseCameraDialog();
+        return;
+    }
+    m_view.Close();
+}
+
+void CMainPresenter::SocketFailed() {
+    switch (m_stage) {
+        case Stage::Running:
+        case Stage::WaitingToEnd:
+            if (UploadInProgress()) {
+                m_stage = Stage::WaitingToFail;
+                m_session.StartNoMoreUploads();
+                return;
+            }
+            Fail();
+            return;
+        default:
+            return;
+    }
+}
+
+void CMainPresenter::Fail() {
+    m_stage = Stage::Ending;
+    if (m_dialogOpen) {
+        m_view.CloseCameraDialog();
+    }
+    m_view.Tell(IDS_SOCKET_ERROR);
+    if (!m_dialogOpen) {
+        m_view.Close();
+    }
+}
+
+void CMainPresenter::PasswordRefused() {
+    // Replies are not matched to requests, so anyone can send them: while
+    // the box is up, more of them would only stack further boxes on it.
+    if (m_tellingPassword || m_stage == Stage::Ending) {
+        return;
+    }
+    m_tellingPassword = true;
+    m_view.Tell(IDS_INCORRECT_PASSWORD);
+    m_tellingPassword = false;
+}
+
+void CMainPresenter::UploadsChanged() {
+    if (const bool atStake = UploadInProgress(); atStake != m_atStake) {
+        m_atStake = atStake;
+        m_view.UploadAtStake(atStake);
+    }
+    if ((m_stage == Stage::WaitingToEnd || m_stage == Stage::WaitingToFail) &&
+        !UploadInProgress()) {
+        // Once the session's call has returned: ending stops the session.
+        m_dispatcher.Dispatch([this] {
+            if (m_stage == Stage::WaitingToFail) {
+                Fail();
+            } else if (m_stage == Stage::WaitingToEnd) {
+                End();
+            }
+        });
+    }
+}
+
+}  // namespace vantrel

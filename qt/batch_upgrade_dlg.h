@@ -22,7 +22,7 @@ namespace vantrel {
 // password, so many cameras at a time; each camera's row has its own bar
 // and state and follows it through its restart. Its rules are its
 // presenter's; the dialog lays out and shows.
-class CBatchUpgradeDlg : public QDialog, private IBatchUpgradeView {
+class CBatchUpgradeDlg : public QDialog, public ISessionObserver, private IBatchUpgradeView {
     Q_OBJECT
   public:
     // cameras: the selected ones, in list order.
@@ -34,7 +34,7 @@ class CBatchUpgradeDlg : public QDialog, private IBatchUpgradeView {
     void OnStopAfterThese() { m_presenter.StopAfterThese(); }
     void OnSaveReport() { m_presenter.SaveReport(); }
     // The session's uploads changed.
-    void UploadsChanged() { m_presenter.UploadsChanged(); }
+    void UploadsChanged() override { m_presenter.UploadsChanged(); }
     void reject() override;
 
     [[nodiscard]] bool Running() const { return m_presenter.Running(); }

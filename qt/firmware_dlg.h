@@ -28,7 +28,7 @@ namespace vantrel {
 // dialog is accepted only when an image went out whole. Nothing in it can
 // break an upload off: while the upload runs, both upgrade buttons and
 // "Return" are disabled, and the close box and Escape do nothing.
-class CFirmwareDlg : public QDialog, private IFirmwareView {
+class CFirmwareDlg : public QDialog, public ISessionObserver, private IFirmwareView {
     Q_OBJECT
   public:
     explicit CFirmwareDlg(CCameraSession& session, QWidget* parent = nullptr);
@@ -39,7 +39,7 @@ class CFirmwareDlg : public QDialog, private IFirmwareView {
     // The upload started here is not over.
     [[nodiscard]] bool Uploading() const { return m_presenter.Running(); }
     // The session's uploads changed.
-    void UploadsChanged() { m_presenter.UploadsChanged(); }
+    void UploadsChanged() override { m_presenter.UploadsChanged(); }
 
     // Caption, versions, and for a camera on another subnet no upgrade.
     void OnInitDialog();

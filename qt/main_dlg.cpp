@@ -187,18 +187,17 @@ void CMainDlg::PasswordRefused() {
     m_presenter.PasswordRefused();
 }
 
+// The open camera dialog hears of the uploads and the plan it started.
 void CMainDlg::UploadsChanged() {
-    if (auto* batch = qobject_cast<CBatchUpgradeDlg*>(m_cameraDialog)) {
-        batch->UploadsChanged();
-    } else if (auto* firmware = qobject_cast<CFirmwareDlg*>(m_cameraDialog)) {
-        firmware->UploadsChanged();
+    if (m_cameraDialogEars != nullptr) {
+        m_cameraDialogEars->UploadsChanged();
     }
     m_presenter.UploadsChanged();
 }
 
 void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
-    if (auto* site = qobject_cast<CSiteDlg*>(m_cameraDialog)) {
-        site->PlanChanged(rollout, ended);
+    if (m_cameraDialogEars != nullptr) {
+        m_cameraDialogEars->PlanChanged(rollout, ended);
     }
 }
 
@@ -241,24 +240,8 @@ void CMainDlg::OnListRightButton(QPoint position) {
 }
 
 void CMainDlg::OnCommand(int commandId) {
-    switch (commandId) {
-        case ID_ACCESS_CAMERA:
-            m_presenter.Command(MainCommand::WebPage);
-            break;
-        case ID_NETWORK_SETTINGS:
-            m_presenter.Command(MainCommand::NetworkSettings);
-            break;
-        case ID_FIRMWARE:
-            m_presenter.Command(MainCommand::Firmware);
-            break;
-        case ID_SAVE_LIST:
-            m_presenter.Command(MainCommand::SaveList);
-            break;
-        case ID_COPY_CAMERAS:
-            m_presenter.Command(MainCommand::Copy, SelectedLines());
-            break;
-        default:
-            break;
+    if (const std::optional<MainCommand> command = MainCommandFor(commandId)) {
+        m_presenter.Command(*command, SelectedLines());
     }
 }
 
@@ -290,36 +273,36 @@ void CMainDlg::OpenWebPage(const std::string& address) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
+int CMainDlg::RunCameraDialog(QDialog& dialog, ISessionObserver* ears) {
+    m_cameraDialog = &dialog;
+    m_cameraDialogEars = ears;
+    const int result = dialog.exec();
+    m_cameraDialog = nullptr;
+    m_cameraDialogEars = nullptr;
+    return result;
+}
+
 std::optional<CameraRecord> CMainDlg::RunNetworkSettings(const CameraRecord& camera) {
     CNetworkDlg dialog(this);
     dialog.m_record = camera;
-    m_cameraDialog = &dialog;
-    const int result = dialog.exec();
-    m_cameraDialog = nullptr;
-    return result == QDialog::Accepted ? std::optional(dialog.m_record) : std::nullopt;
+    return RunCameraDialog(dialog, nullptr) == QDialog::Accepted ? std::optional(dialog.m_record)
+                                                                 : std::nullopt;
 }
 
 bool CMainDlg::RunFirmware(const CameraRecord& camera) {
     CFirmwareDlg dialog(m_session, this);
     dialog.m_record = camera;
-    m_cameraDialog = &dialog;
-    const int result = dialog.exec();
-    m_cameraDialog = nullptr;
-    return result == QDialog::Accepted;
+    return RunCameraDialog(dialog, &dialog) == QDialog::Accepted;
 }
 
 void CMainDlg::RunSitePlan(const std::vector<CameraRecord>& cameras) {
     CSiteDlg dialog(m_session, cameras, this);
-    m_cameraDialog = &dialog;
-    dialog.exec();
-    m_cameraDialog = nullptr;
+    RunCameraDialog(dialog, &dialog);
 }
 
 void CMainDlg::RunBatchUpgrade(const std::vector<CameraRecord>& cameras) {
     CBatchUpgradeDlg dialog(m_session, cameras, this);
-    m_cameraDialog = &dialog;
-    dialog.exec();
-    m_cameraDialog = nullptr;
+    RunCameraDialog(dialog, &dialog);
 }
 
 }  // namespace vantrel

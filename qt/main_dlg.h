@@ -72,6 +72,8 @@ class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
     void PutOnClipboard(const std::string& csv) override;
     std::optional<std::string> ChooseListFile() override;
     void Close() override { done(m_endResult); }
+    // Runs a camera dialog, which hears what the session says while it is up.
+    int RunCameraDialog(QDialog& dialog, ISessionObserver* ears);
     [[nodiscard]] std::vector<std::size_t> SelectedLines() const;
 
     CQueuedDispatcher m_dispatcher{*this};
@@ -83,8 +85,9 @@ class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
     QLabel m_status;  // how the camera followed last stands
     QMenu m_menu;
     QSystemTrayIcon m_tray;
-    QDialog* m_cameraDialog = nullptr;    // the camera dialog open right now
-    int m_endResult = QDialog::Rejected;  // Enter ends the window as accepted
+    QDialog* m_cameraDialog = nullptr;               // the camera dialog open right now
+    ISessionObserver* m_cameraDialogEars = nullptr;  // the same, if it listens to the session
+    int m_endResult = QDialog::Rejected;             // Enter ends the window as accepted
     bool m_initialised = false;
 };
 

@@ -26,7 +26,7 @@ namespace vantrel {
 // waits until nothing is wrong. After Apply each row follows its camera
 // through the searches; closing the dialog loses nothing, since the
 // session follows the plan and the line under the list counts it.
-class CSiteDlg : public QDialog, private ISiteView {
+class CSiteDlg : public QDialog, public ISessionObserver, private ISiteView {
     Q_OBJECT
   public:
     // cameras: the selected ones, in list order.
@@ -37,7 +37,7 @@ class CSiteDlg : public QDialog, private ISiteView {
     void OnApply();
     void OnSaveReport() { m_presenter.SaveReport(); }
     // The session's word on the plan sent from here.
-    void PlanChanged(const CPlanRollout& rollout, bool ended) {
+    void PlanChanged(const CPlanRollout& rollout, bool ended) override {
         m_presenter.PlanChanged(rollout, ended);
     }
 

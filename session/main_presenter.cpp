@@ -2,12 +2,30 @@
 #include "session/main_presenter.h"
 
 #include "cameras/camera_line.h"
+#include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "session/camera_action.h"
 #include "session/camera_rows.h"
 #include "session/report_file.h"
 
 namespace vantrel {
+
+std::optional<MainCommand> MainCommandFor(int menuId) {
+    switch (menuId) {
+        case ID_ACCESS_CAMERA:
+            return MainCommand::WebPage;
+        case ID_NETWORK_SETTINGS:
+            return MainCommand::NetworkSettings;
+        case ID_FIRMWARE:
+            return MainCommand::Firmware;
+        case ID_SAVE_LIST:
+            return MainCommand::SaveList;
+        case ID_COPY_CAMERAS:
+            return MainCommand::Copy;
+        default:
+            return std::nullopt;
+    }
+}
 
 CMainPresenter::CMainPresenter(IMainView& view, CCameraSession& session,
                                ISessionDispatcher& dispatcher)

@@ -15,6 +15,9 @@ namespace vantrel {
 // The commands of the list's context menu.
 enum class MainCommand { WebPage, NetworkSettings, Firmware, SaveList, Copy };
 
+// The command of a menu item's resource id, if it is one of the menu's.
+[[nodiscard]] std::optional<MainCommand> MainCommandFor(int menuId);
+
 // The main window as its presenter speaks to it. Each Run… shows a camera
 // dialog modally over the window and returns once it has ended.
 class IMainView {

@@ -20,6 +20,7 @@
 #include "session/site_plan.h"
 #include "session/site_presenter.h"
 #include "session/waiting_dispatcher.h"
+#include "tests/run_until.h"
 #include "tests/test_sockets.h"
 #include "tools/fakecam/discovery_responder.h"
 #include "tools/fakecam/upgrade_listener.h"
@@ -111,15 +112,7 @@ class CameraSessionTest : public ::testing::Test {
     // Runs the session's work until done() holds; false after 5 s.
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::steady_clock::duration bound = 5s) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < end) {
-            dispatcher.RunPending();
-            if (done()) {
-                return true;
-            }
-            dispatcher.Wait(20ms);
-        }
-        return false;
+        return test::RunUntil(dispatcher, done, bound);
     }
     // The next search goes out, and its answers come in.
     bool Search() {

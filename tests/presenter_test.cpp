@@ -15,6 +15,7 @@
 #include "session/firmware_presenter.h"
 #include "session/network_presenter.h"
 #include "session/waiting_dispatcher.h"
+#include "tests/run_until.h"
 #include "tests/upgrade_camera.h"
 
 namespace vantrel {
@@ -139,15 +140,7 @@ class FirmwarePresenterTest : public ::testing::Test, public ISessionObserver {
     void UploadsChanged() override { presenter.UploadsChanged(); }
 
     bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < end) {
-            dispatcher.RunPending();
-            if (done()) {
-                return true;
-            }
-            dispatcher.Wait(20ms);
-        }
-        return false;
+        return test::RunUntil(dispatcher, done, 30s);
     }
     std::string Image(std::size_t size, const char* mark = "BNEG") {
         // Named after the test: ctest runs tests side by side.

@@ -19,13 +19,13 @@ namespace vantrel {
 // image, one password, so many cameras at a time; each camera's row has its
 // own bar and state and follows it through its restart. Its rules are its
 // presenter's; the dialog shows.
-class CBatchUpgradeDlg final : public CDialog, private IBatchUpgradeView {
+class CBatchUpgradeDlg final : public CDialog, public ISessionObserver, private IBatchUpgradeView {
   public:
     // cameras: the selected ones, in list order.
     CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRecord> cameras);
 
     // The session's uploads changed.
-    void UploadsChanged() { m_presenter.UploadsChanged(); }
+    void UploadsChanged() override { m_presenter.UploadsChanged(); }
     [[nodiscard]] bool Running() const { return m_presenter.Running(); }
     [[nodiscard]] const CReportView& Table() const { return m_table; }
 

@@ -19,14 +19,14 @@ namespace vantrel {
 // went out whole. Nothing in it can break an upload off: while the upload
 // runs, both upgrade buttons and "Return" are disabled, and the close box
 // and Escape do nothing.
-class CFirmwareDlg final : public CDialog, private IFirmwareView {
+class CFirmwareDlg final : public CDialog, public ISessionObserver, private IFirmwareView {
   public:
     explicit CFirmwareDlg(CCameraSession& session);
 
     // The upload started here is not over.
     [[nodiscard]] bool Uploading() const { return m_presenter.Running(); }
     // The session's uploads changed.
-    void UploadsChanged() { m_presenter.UploadsChanged(); }
+    void UploadsChanged() override { m_presenter.UploadsChanged(); }
 
     CameraRecord m_record{};
 

@@ -209,7 +209,7 @@ bool CMainDlg::OnCommand(int id, int code) {
         case ID_SAVE_LIST:
         case ID_COPY_CAMERAS:
             if (code == 0) {
-                OnMenuCommand(id);
+                m_presenter.Command(*MainCommandFor(id), SelectedLines());
             }
             return true;
         case IDOK:      // Enter
@@ -298,18 +298,17 @@ void CMainDlg::PasswordRefused() {
     m_presenter.PasswordRefused();
 }
 
+// The open camera dialog hears of the uploads and the plan it started.
 void CMainDlg::UploadsChanged() {
-    if (auto* batch = dynamic_cast<CBatchUpgradeDlg*>(m_cameraDialog)) {
-        batch->UploadsChanged();
-    } else if (auto* firmware = dynamic_cast<CFirmwareDlg*>(m_cameraDialog)) {
-        firmware->UploadsChanged();
+    if (m_cameraDialogEars != nullptr) {
+        m_cameraDialogEars->UploadsChanged();
     }
     m_presenter.UploadsChanged();
 }
 
 void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
-    if (auto* site = dynamic_cast<CSiteDlg*>(m_cameraDialog)) {
-        site->PlanChanged(rollout, ended);
+    if (m_cameraDialogEars != nullptr) {
+        m_cameraDialogEars->PlanChanged(rollout, ended);
     }
 }
 
@@ -374,28 +373,6 @@ void CMainDlg::OnListRightButton(POINT point) {
     TrackPopupMenu(popup, 0, point.x, point.y, 0, Handle(), nullptr);
 }
 
-void CMainDlg::OnMenuCommand(int id) {
-    switch (id) {
-        case ID_ACCESS_CAMERA:
-            m_presenter.Command(MainCommand::WebPage);
-            break;
-        case ID_NETWORK_SETTINGS:
-            m_presenter.Command(MainCommand::NetworkSettings);
-            break;
-        case ID_FIRMWARE:
-            m_presenter.Command(MainCommand::Firmware);
-            break;
-        case ID_SAVE_LIST:
-            m_presenter.Command(MainCommand::SaveList);
-            break;
-        case ID_COPY_CAMERAS:
-            m_presenter.Command(MainCommand::Copy, SelectedLines());
-            break;
-        default:
-            break;
-    }
-}
-
 void CMainDlg::PutOnClipboard(const std::string& csv) {
     (void)CopyToClipboard(Handle(), WithCrLf(csv));
 }
@@ -410,36 +387,35 @@ void CMainDlg::OpenWebPage(const std::string& address) {
     m_openWebPage(Wide(address));
 }
 
+INT_PTR CMainDlg::RunCameraDialog(CDialog& dialog, ISessionObserver* ears) {
+    m_cameraDialog = &dialog;
+    m_cameraDialogEars = ears;
+    const INT_PTR result = dialog.DoModal(Handle());
+    m_cameraDialog = nullptr;
+    m_cameraDialogEars = nullptr;
+    return result;
+}
+
 std::optional<CameraRecord> CMainDlg::RunNetworkSettings(const CameraRecord& camera) {
     CNetworkDlg dialog;
     dialog.m_record = camera;
-    m_cameraDialog = &dialog;
-    const INT_PTR result = dialog.DoModal(Handle());
-    m_cameraDialog = nullptr;
-    return result == IDOK ? std::optional(dialog.m_record) : std::nullopt;
+    return RunCameraDialog(dialog, nullptr) == IDOK ? std::optional(dialog.m_record) : std::nullopt;
 }
 
 bool CMainDlg::RunFirmware(const CameraRecord& camera) {
     CFirmwareDlg dialog(m_session);
     dialog.m_record = camera;
-    m_cameraDialog = &dialog;
-    const INT_PTR result = dialog.DoModal(Handle());
-    m_cameraDialog = nullptr;
-    return result == IDOK;
+    return RunCameraDialog(dialog, &dialog) == IDOK;
 }
 
 void CMainDlg::RunSitePlan(const std::vector<CameraRecord>& cameras) {
     CSiteDlg dialog(m_session, cameras);
-    m_cameraDialog = &dialog;
-    dialog.DoModal(Handle());
-    m_cameraDialog = nullptr;
+    RunCameraDialog(dialog, &dialog);
 }
 
 void CMainDlg::RunBatchUpgrade(const std::vector<CameraRecord>& cameras) {
     CBatchUpgradeDlg dialog(m_session, cameras);
-    m_cameraDialog = &dialog;
-    dialog.DoModal(Handle());
-    m_cameraDialog = nullptr;
+    RunCameraDialog(dialog, &dialog);
 }
 
 }  // namespace vantrel

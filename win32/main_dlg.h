@@ -61,7 +61,6 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     void UploadsChanged() override;
 
     void OnListRightButton(POINT point);
-    void OnMenuCommand(int id);
 
     void OpenWebPage(const std::string& address) override;
     std::optional<CameraRecord> RunNetworkSettings(const CameraRecord& camera) override;
@@ -74,6 +73,8 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     std::optional<std::string> ChooseListFile() override;
     void UploadAtStake(bool atStake) override;
     void Close() override;
+    // Runs a camera dialog, which hears what the session says while it is up.
+    INT_PTR RunCameraDialog(CDialog& dialog, ISessionObserver* ears);
     [[nodiscard]] std::vector<std::size_t> SelectedLines() const;
     HWND MakeLine(int id);
     // Room under the list for the lines that are shown.
@@ -93,6 +94,7 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     int m_baseHeight = 0;  // the client area's, as the template lays it out
     std::function<void(const std::wstring&)> m_openWebPage;
     CDialog* m_cameraDialog = nullptr;
+    ISessionObserver* m_cameraDialogEars = nullptr;
     bool m_running = false;  // Run() ends the message loop when the window goes
 };
 

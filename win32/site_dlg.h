@@ -17,13 +17,13 @@ namespace vantrel {
 // one password; a table of each camera now and after and what the checks
 // found, which follows each camera once Apply was pressed. Its rules are
 // its presenter's; the dialog shows.
-class CSiteDlg final : public CDialog, private ISiteView {
+class CSiteDlg final : public CDialog, public ISessionObserver, private ISiteView {
   public:
     // cameras: the selected ones, in list order.
     CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras);
 
     // The session's word on the plan sent from here.
-    void PlanChanged(const CPlanRollout& rollout, bool ended) {
+    void PlanChanged(const CPlanRollout& rollout, bool ended) override {
         m_presenter.PlanChanged(rollout, ended);
     }
 

@@ -97,7 +97,9 @@ echo "list finds both segments and the foreign subnet"
 
 head -c 300000 /dev/urandom >"$work/image.bin"
 printf 'BNEG' | dd of="$work/image.bin" conv=notrunc status=none
-run upgrade CAMB --image "$work/image.bin" --password-file "$work/password" --rounds 1 \
+# A command ends its wait as soon as the cameras it names have answered; the
+# rounds only bound it, and a loaded machine's Wine may answer a search late.
+run upgrade CAMB --image "$work/image.bin" --password-file "$work/password" --rounds 5 \
     --wait-timeout 60 || fail "upgrade: $(cat "$work/err") $(cat "$work/out")"
 # The camera writes the image out after it acknowledged it; its log says
 # when that is done.
@@ -114,7 +116,7 @@ echo "upgrade sends the image whole to the second segment, and waits for the cam
 # A plan as a Windows spreadsheet saves it moves the foreign camera home.
 printf '\xef\xbb\xbfid,ip,mask,gateway,dns\r\nCAMX,10.71.1.70,255.255.255.0,10.71.1.1,10.71.1.1\r\n' \
     >"$work/site.csv"
-run set-network --plan "$work/site.csv" --password-file "$work/password" --rounds 1 ||
+run set-network --plan "$work/site.csv" --password-file "$work/password" --rounds 5 ||
     fail "set-network --plan: $(cat "$work/err") $(cat "$work/out")"
 grep -q "^CAMX  *Far  *172.29.5.20  *10.71.1.70  *255.255.255.0  *changed" "$work/out" ||
     fail "the plan's result: $(cat "$work/out")"

@@ -33,7 +33,7 @@ NetworkChanges ChangesOf(const PlanRow& row) {
 }  // namespace
 
 CheckedPlan CheckPlan(const std::vector<PlanRow>& rows, const std::vector<CameraRecord>& answering,
-                      const std::vector<std::uint32_t>& hostAddresses) {
+                      const std::vector<std::uint32_t>& hostAddresses, bool missingWaits) {
     CheckedPlan checked;
     std::vector<PlanProblem>& problems = checked.problems;
     std::unordered_map<std::string, const CameraRecord*> byId;
@@ -53,8 +53,10 @@ CheckedPlan CheckPlan(const std::vector<PlanRow>& rows, const std::vector<Camera
         }
         const auto camera = byId.find(row.id);
         if (camera == byId.end()) {
-            problems.push_back({row.line, shownId, "did not answer"});
-            missing = true;
+            if (!missingWaits) {
+                problems.push_back({row.line, shownId, "did not answer"});
+                missing = true;
+            }
             continue;
         }
         PlanChange change{row.line, *camera->second, *camera->second, row.dhcp};

@@ -31,9 +31,11 @@ struct CheckedPlan {
 // form can see: an id twice, a camera that did not answer, one address for
 // two cameras, an address that stays another answering camera's or is one
 // of this computer's own (hostAddresses, network order), a subnet's
-// broadcast address.
+// broadcast address. With missingWaits, a camera that has not answered is
+// no problem: its row is left for when it does.
 [[nodiscard]] CheckedPlan CheckPlan(const std::vector<PlanRow>& rows,
                                     const std::vector<CameraRecord>& answering,
-                                    const std::vector<std::uint32_t>& hostAddresses);
+                                    const std::vector<std::uint32_t>& hostAddresses,
+                                    bool missingWaits = false);
 
 }  // namespace vantrel

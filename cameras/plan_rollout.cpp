@@ -16,6 +16,14 @@ CPlanRollout::CPlanRollout(const std::vector<PlanChange>& changes) {
     }
 }
 
+CPlanRollout::CPlanRollout(std::vector<Camera> cameras, unsigned refusals)
+    : m_cameras(std::move(cameras)), m_refusals(refusals) {
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        m_index.emplace(FieldText(m_cameras[i].change.after.id), i);
+    }
+    m_changed = Count(Outcome::Changed);
+}
+
 void CPlanRollout::Answered(const CameraRecord& reply) {
     const auto at = m_index.find(std::string(FieldText(reply.id)));
     if (at == m_index.end()) {
@@ -81,6 +89,12 @@ std::string_view OutcomeText(CPlanRollout::Outcome outcome) {
             return "not answering";
         case CPlanRollout::Outcome::Unchanged:
             return "still on its old settings";
+        case CPlanRollout::Outcome::AlreadySet:
+            return "already set";
+        case CPlanRollout::Outcome::NotSent:
+            return "not sent";
+        case CPlanRollout::Outcome::NotSeen:
+            return "waiting";
         case CPlanRollout::Outcome::Waiting:
             break;
     }

@@ -22,6 +22,10 @@ class CPlanRollout {
         Refused,       // it kept its settings, and as many refusals came
         NotAnswering,  // it answered no search since the requests
         Unchanged,     // it answers with its old settings
+        // Only when cameras are set up as they arrive:
+        AlreadySet,  // it first answered with the planned settings: nothing sent
+        NotSent,     // its row failed a check once its own settings were known
+        NotSeen,     // it never answered
     };
 
     struct Camera {
@@ -32,6 +36,8 @@ class CPlanRollout {
     };
 
     explicit CPlanRollout(const std::vector<PlanChange>& changes);
+    // Cameras whose outcomes are known, as a watch over many sends has them.
+    CPlanRollout(std::vector<Camera> cameras, unsigned refusals);
 
     // A camera's reply to a search that went out after the requests.
     void Answered(const CameraRecord& reply);

@@ -87,8 +87,15 @@ void AddSetNetwork(CLI::App& app, SetNetworkOptions& options,
     CLI::Option* plan =
         command.add_option("--plan", options.plan, "Set up the cameras of a CSV plan file")
             ->type_name("FILE");
-    command.add_flag("--dry-run", options.dryRun,
-                     "With --plan or --ip-from: check and show the changes, send nothing");
+    CLI::Option* dryRun =
+        command.add_flag("--dry-run", options.dryRun,
+                         "With --plan or --ip-from: check and show the changes, send nothing");
+    command
+        .add_flag("--watch", options.watch,
+                  "With --plan: set each camera up the moment it first answers, until every "
+                  "camera of the plan has ended")
+        ->needs(plan)
+        ->excludes(dryRun);
     command
         .add_option("--report", options.report,
                     "With --plan or --ip-from: write what became of each camera to FILE "
@@ -110,6 +117,7 @@ void AddSetNetwork(CLI::App& app, SetNetworkOptions& options,
         "Examples:\n"
         "  vantrel-cli set-network CAM000001 --ip 10.0.0.50 --gateway 10.0.0.1\n"
         "  vantrel-cli set-network --plan site.csv --dry-run\n"
+        "  vantrel-cli set-network --plan site.csv --watch --report site-result.csv\n"
         "  vantrel-cli set-network --all --ip-from 10.0.0.101 --mask 255.255.255.0 "
         "--gateway 10.0.0.1\n"
         "A plan is CSV with a header row: id,ip,mask,gateway,dns and/or dhcp (yes for\n"

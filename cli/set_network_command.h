@@ -29,6 +29,8 @@ struct SetNetworkOptions {
     bool foreign = false;
     bool dryRun = false;
     std::string report;
+    // With a plan: set each camera up as it arrives, until all have.
+    bool watch = false;
 };
 
 // What the options change, for the form the dialog would hold.

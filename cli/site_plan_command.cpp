@@ -16,6 +16,7 @@
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/plan_report.h"
+#include "session/plan_watch.h"
 #include "session/report_file.h"
 #include "session/site_plan.h"
 
@@ -109,11 +110,74 @@ CCameraSearch::WaitEnd Apply(CCameraSearch& search, const std::vector<PlanChange
 
 int ExitFor(const CPlanRollout& rollout) {
     const std::size_t cameras = rollout.Cameras().size();
-    if (rollout.Count(CPlanRollout::Outcome::Changed) == cameras) {
+    const std::size_t set = rollout.Count(CPlanRollout::Outcome::Changed) +
+                            rollout.Count(CPlanRollout::Outcome::AlreadySet);
+    if (set == cameras) {
         return EXIT_OK;
     }
     return rollout.Count(CPlanRollout::Outcome::Refused) == cameras ? EXIT_WRONG_PASSWORD
                                                                     : EXIT_CAMERA_FAILED;
+}
+
+std::optional<std::string> ReadPassword(const SetNetworkOptions& options, std::size_t count,
+                                        std::string& error) {
+    return CPasswordSource(options.passwordFile)
+        .Read("Password for the " + std::to_string(count) + (count == 1 ? " camera" : " cameras") +
+                  " of the plan: ",
+              error);
+}
+
+int Finish(const CPlanRollout& rollout, CCameraSearch::WaitEnd end,
+           const SetNetworkOptions& options) {
+    std::cout << PlanResultText(rollout) << std::flush;
+    std::string error;
+    if (!options.report.empty() &&
+        !WriteReportFile(options.report, PlanReport(rollout, options.report), error)) {
+        return Fail(error, EXIT_CAMERA_FAILED);
+    }
+    return Broken(end) ? Ended(end) : ExitFor(rollout);
+}
+
+// "--plan FILE --watch": the plan is checked whole with the cameras that
+// answer now, and each camera of it set up the moment it first answers,
+// until every one has ended or Ctrl+C. What happens is told as it does.
+int WatchPlan(const SetNetworkOptions& options, SitePlan plan, CCameraSearch& search) {
+    CPlanWatch check(plan.rows, search.Session().HostInterfaces());
+    std::vector<AddressHolder> held;
+    if (const std::vector<std::uint32_t> ask = check.AddressesToAsk(); !ask.empty()) {
+        held = FindAddressHolders(ask).value_or(std::vector<AddressHolder>{});
+        check.Held(held);
+    }
+    if (const std::vector<PlanProblem> problems = check.Problems(search.Cameras());
+        !problems.empty()) {
+        for (const PlanProblem& problem : problems) {
+            std::cerr << ProblemText(problem, options.plan) << '\n';
+        }
+        return Fail("nothing was sent", EXIT_USAGE);
+    }
+    std::string error;
+    const auto password = ReadPassword(options, plan.rows.size(), error);
+    if (!password) {
+        return Interrupted() ? EXIT_INTERRUPTED : Fail(error, EXIT_USAGE);
+    }
+    const std::size_t count = plan.rows.size();
+    std::cerr << "vantrel-cli: watching for the " << count << (count == 1 ? " camera" : " cameras")
+              << " of the plan; each is set up as it answers (Ctrl+C to end)\n";
+    CCameraSession& session = search.Session();
+    session.WatchPlan(std::move(plan.rows), *password, std::move(held));
+    const auto tell = [&session] {
+        for (const std::string& news : session.PlanWatch()->TakeNews()) {
+            std::cerr << "vantrel-cli: " << news << '\n';
+        }
+    };
+    const auto end = search.WaitUntil(
+        [&] {
+            tell();
+            return session.PlanWatch()->Ended();
+        },
+        std::numeric_limits<std::uint64_t>::max());
+    tell();
+    return Finish(session.PlanWatch()->Result(), end, options);
 }
 
 }  // namespace
@@ -133,12 +197,26 @@ int RunSitePlan(const SetNetworkOptions& options) {
         return Fail(error, EXIT_USAGE);
     }
 
+    if (options.watch && !plan.problems.empty()) {
+        for (const PlanProblem& problem : plan.problems) {
+            std::cerr << ProblemText(problem, planName) << '\n';
+        }
+        return Fail("nothing was sent", EXIT_USAGE);
+    }
+
     CCameraSearch search(CCameraSearch::Forget::Never);
     if (const ExitCode code = search.Start(std::cerr); code != EXIT_OK) {
         return code;
     }
-    if (const auto end = WaitForCameras(search, plan.rows, options.rounds); Broken(end)) {
+    // A watch sets up the cameras there now at once: it waits only for the
+    // answers to settle, not for the cameras still to come.
+    if (const auto end = WaitForCameras(search, options.watch ? std::vector<PlanRow>{} : plan.rows,
+                                        options.rounds);
+        Broken(end)) {
         return Ended(end);
+    }
+    if (options.watch) {
+        return WatchPlan(options, std::move(plan), search);
     }
     std::vector<std::string> ids = options.ids;
     if (options.all || options.foreign) {
@@ -173,10 +251,7 @@ int RunSitePlan(const SetNetworkOptions& options) {
     }
 
     const std::size_t count = checked.changes.size();
-    const auto password = CPasswordSource(options.passwordFile)
-                              .Read("Password for the " + std::to_string(count) +
-                                        (count == 1 ? " camera" : " cameras") + " of the plan: ",
-                                    error);
+    const auto password = ReadPassword(options, count, error);
     if (!password) {
         return Interrupted() ? EXIT_INTERRUPTED : Fail(error, EXIT_USAGE);
     }
@@ -184,13 +259,7 @@ int RunSitePlan(const SetNetworkOptions& options) {
               << "; waiting for the cameras to show their new settings\n";
     const auto end = Apply(search, checked.changes, *password);
     // Broken off, the plan is told as far as the searches had shown it.
-    const CPlanRollout& rollout = Broken(end) ? *search.Session().Plan() : *search.EndedPlan();
-    std::cout << PlanResultText(rollout) << std::flush;
-    if (!options.report.empty() &&
-        !WriteReportFile(options.report, PlanReport(rollout, options.report), error)) {
-        return Fail(error, EXIT_CAMERA_FAILED);
-    }
-    return Broken(end) ? Ended(end) : ExitFor(rollout);
+    return Finish(Broken(end) ? *search.Session().Plan() : *search.EndedPlan(), end, options);
 }
 
 }  // namespace vantrel::cli

@@ -34,7 +34,7 @@ _vantrel_cli() {
     list) words="--rounds --format --watch --help" ;;
     set-network)
         words="--ip --mask --gateway --dns --port --dhcp --ip-from --all --foreign --plan"
-        words+=" --dry-run --report --rounds --password-file --help"
+        words+=" --dry-run --watch --report --rounds --password-file --help"
         ;;
     upgrade)
         words="--all --image --jobs --rounds --password-file --report --no-wait --wait-timeout"

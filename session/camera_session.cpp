@@ -53,6 +53,8 @@ void CCameraSession::Stop() {
         m_worker.reset();
     }
     m_searching = false;
+    m_watchAsking.reset();
+    m_watch.reset();
     // What the worker posted before it ended is not run.
     m_self = std::make_shared<CCameraSession*>(this);
     m_table.Clear();
@@ -171,6 +173,37 @@ void CCameraSession::ApplyPlan(const std::vector<PlanChange>& changes, std::stri
     m_plan.emplace(changes);
     m_planSent = m_searches;
     m_worker->PostSetNetworks(std::move(requests));
+}
+
+void CCameraSession::WatchPlan(std::vector<PlanRow> rows, std::string_view password,
+                               std::vector<AddressHolder> held) {
+    if (!m_worker) {
+        return;
+    }
+    m_watch.emplace(std::move(rows), HostInterfaces());
+    m_watch->Held(std::move(held));
+    m_watchPassword = std::string(password);
+    m_watchAsking = std::make_unique<CAddressAsking>(
+        m_dispatcher, m_config.neighbours,
+        [this](const std::vector<std::uint32_t>&,
+               const std::optional<std::vector<AddressHolder>>& holders) {
+            if (m_watch && holders) {
+                m_watch->Held(*holders);
+            }
+        });
+    SendArrivals(m_table.Records());
+}
+
+void CCameraSession::SendArrivals(const std::vector<CameraRecord>& replies) {
+    std::vector<CameraRecord> requests;
+    for (const PlanChange& change : m_watch->Arrived(replies, m_table.Records(), m_searches)) {
+        requests.push_back(change.after);
+        (void)StorePassword(requests.back(), m_watchPassword);
+    }
+    if (!requests.empty()) {
+        m_worker->PostSetNetworks(std::move(requests));
+    }
+    m_observer.PlanWatchChanged();
 }
 
 void CCameraSession::WatchRestart(const CameraRecord& before, ImageKind kind, Delivery delivery,
@@ -296,6 +329,10 @@ void CCameraSession::OnSetNetworkResult(std::uint16_t result) {
         m_plan->Refused(1);
         TellPlan();
     }
+    if (m_watch) {
+        m_watch->Refused(1);
+        m_observer.PlanWatchChanged();
+    }
     m_observer.PasswordRefused();
 }
 
@@ -319,6 +356,15 @@ void CCameraSession::OnCameraRefresh(CSearchSettle::Clock::time_point at) {
     FollowUploadRestarts();
     if (m_plan && m_searches > m_planSent + SETTLE_SEARCHES) {
         FinishPlan();
+    }
+    if (m_watch) {
+        m_watch->Searched(m_searches);
+        if (m_searches % WATCH_ASKING_SEARCHES == 0 && !m_watchAsking->Busy()) {
+            if (std::vector<std::uint32_t> ask = m_watch->AddressesToAsk(); !ask.empty()) {
+                m_watchAsking->Ask(std::move(ask));
+            }
+        }
+        m_observer.PlanWatchChanged();
     }
     if (!m_config.keepEveryCamera) {
         CCameraTable::Refresh refresh = m_table.DropUnseen();
@@ -391,6 +437,9 @@ void CCameraSession::OnCamerasFound(const std::vector<CameraRecord>& records,
     }
     if (planMoved) {
         TellPlan();
+    }
+    if (m_watch && m_worker) {
+        SendArrivals(records);
     }
 }
 

@@ -21,8 +21,10 @@
 #include "discovery/discovery_thread.h"
 #include "discovery/discovery_worker.h"
 #include "discovery/host_interfaces.h"
+#include "session/address_asking.h"
 #include "session/camera_rows.h"
 #include "session/network_change.h"
+#include "session/plan_watch.h"
 #include "session/search_settle.h"
 #include "session/session_dispatcher.h"
 #include "session/session_observer.h"
@@ -111,6 +113,15 @@ class CCameraSession final : public IDiscoverySink {
     void ApplyPlan(const std::vector<PlanChange>& changes, std::string_view password);
     [[nodiscard]] const std::optional<CPlanRollout>& Plan() const { return m_plan; }
 
+    // Sets a checked plan's cameras up as they arrive, each with the
+    // password: those listed now at once, the others as each first answers.
+    // held: what the link said of the plan's addresses; it is asked again
+    // every WATCH_ASKING_SEARCHES searches while cameras are missing.
+    void WatchPlan(std::vector<PlanRow> rows, std::string_view password,
+                   std::vector<AddressHolder> held);
+    static constexpr std::uint64_t WATCH_ASKING_SEARCHES = 5;
+    [[nodiscard]] std::optional<CPlanWatch>& PlanWatch() { return m_watch; }
+
     // Follows a camera whose image went out through its restart, in the
     // status line; several may be followed at once.
     void WatchRestart(const CameraRecord& before, ImageKind kind, Delivery delivery,
@@ -158,6 +169,7 @@ class CCameraSession final : public IDiscoverySink {
     void FinishPlan();
     void TellPlan();
     void OnUploadsChanged();
+    void SendArrivals(const std::vector<CameraRecord>& replies);
     void FollowUploadRestarts();
 
     ISessionDispatcher& m_dispatcher;
@@ -183,6 +195,9 @@ class CCameraSession final : public IDiscoverySink {
     };
     std::map<std::string, Followed, std::less<>> m_restarts;  // by id
     std::string m_statusRestart;  // the id whose restart the status line shows
+    std::optional<CPlanWatch> m_watch;
+    std::string m_watchPassword;
+    std::unique_ptr<CAddressAsking> m_watchAsking;  // the link, asked while the watch waits
     std::unique_ptr<CUploadRun> m_uploads;
     ImageKind m_uploadKind = ImageKind::System;
     std::optional<CRestartWatch::Clock::duration> m_followRestarts;

@@ -23,12 +23,17 @@ std::string Name(const CameraRecord& camera) {
     return ShownText(FieldText(camera.alias));
 }
 
+// What a plan asks; nothing where it leaves a value to a camera not heard yet.
+std::string Asked(std::uint32_t address) {
+    return address == 0 ? std::string() : DottedQuad(address);
+}
+
 std::string NewAddress(const PlanChange& change) {
-    return change.dhcp ? "DHCP" : DottedQuad(change.after.ip);
+    return change.dhcp ? "DHCP" : Asked(change.after.ip);
 }
 
 std::string NewMask(const PlanChange& change) {
-    return change.dhcp ? "" : DottedQuad(change.after.mask);
+    return change.dhcp ? "" : Asked(change.after.mask);
 }
 
 nlohmann::ordered_json Settings(const CameraRecord& camera) {
@@ -36,6 +41,11 @@ nlohmann::ordered_json Settings(const CameraRecord& camera) {
             {"mask", DottedQuad(camera.mask)},
             {"gateway", DottedQuad(camera.gateway)},
             {"dns", DottedQuad(camera.dns)}};
+}
+
+// Where a camera was before the plan; nothing for one that never answered.
+std::string Before(const CPlanRollout::Camera& camera, std::uint32_t address) {
+    return camera.outcome == Outcome::NotSeen ? std::string() : DottedQuad(address);
 }
 
 bool EndsWithCsv(const std::string& path) {
@@ -63,10 +73,13 @@ std::string PlanChangesText(const std::vector<PlanChange>& changes) {
 std::string PlanCountsText(const CPlanRollout& rollout) {
     const std::pair<Outcome, const char*> counted[] = {
         {Outcome::Changed, "changed"},
+        {Outcome::AlreadySet, "already set"},
         {Outcome::Refused, "refused the password"},
         {Outcome::Unchanged, "still on their old settings"},
         {Outcome::NotAnswering, "not answering"},
         {Outcome::Waiting, "not confirmed yet"},
+        {Outcome::NotSent, "not sent"},
+        {Outcome::NotSeen, "never answered"},
     };
     std::string counts;
     for (const auto& [outcome, words] : counted) {
@@ -99,7 +112,7 @@ std::string PlanResultText(const CPlanRollout& rollout) {
         {"ID", "NAME", "ADDRESS", "NEW ADDRESS", "NEW MASK", "RESULT"}};
     for (const CPlanRollout::Camera& camera : rollout.Cameras()) {
         lines.push_back({Id(camera.change.before), Name(camera.change.before),
-                         DottedQuad(camera.change.before.ip), NewAddress(camera.change),
+                         Before(camera, camera.change.before.ip), NewAddress(camera.change),
                          NewMask(camera.change), std::string(OutcomeText(camera.outcome))});
     }
     return AlignedText(lines) + PlanCountsText(rollout) + '\n';
@@ -123,10 +136,10 @@ std::string PlanReport(const CPlanRollout& rollout, const std::string& path) {
             const std::string fields[] = {Id(before),
                                           Name(before),
                                           std::to_string(camera.change.line),
-                                          DottedQuad(before.ip),
-                                          DottedQuad(before.mask),
-                                          DottedQuad(before.gateway),
-                                          DottedQuad(before.dns),
+                                          Before(camera, before.ip),
+                                          Before(camera, before.mask),
+                                          Before(camera, before.gateway),
+                                          Before(camera, before.dns),
                                           dhcp ? "yes" : "no",
                                           asked(after.ip),
                                           asked(after.mask),
@@ -148,13 +161,15 @@ std::string PlanReport(const CPlanRollout& rollout, const std::string& path) {
         if (!camera.change.dhcp) {
             asked.update(Settings(camera.change.after));
         }
-        cameras.push_back({{"id", Id(camera.change.before)},
-                           {"name", Name(camera.change.before)},
-                           {"line", camera.change.line},
-                           {"before", Settings(camera.change.before)},
-                           {"asked", std::move(asked)},
-                           {"now", camera.answered ? Settings(camera.now) : nullptr},
-                           {"result", OutcomeText(camera.outcome)}});
+        cameras.push_back(
+            {{"id", Id(camera.change.before)},
+             {"name", Name(camera.change.before)},
+             {"line", camera.change.line},
+             {"before", camera.outcome == Outcome::NotSeen ? nlohmann::ordered_json(nullptr)
+                                                           : Settings(camera.change.before)},
+             {"asked", std::move(asked)},
+             {"now", camera.answered ? Settings(camera.now) : nullptr},
+             {"result", OutcomeText(camera.outcome)}});
     }
     const nlohmann::ordered_json report = {{"cameras", std::move(cameras)},
                                            {"password_refusals", rollout.Refusals()}};

@@ -36,6 +36,8 @@ class ISessionObserver {
     // A plan's cameras, as far as the searches show them; ended once the
     // searches for it are over or every camera is decided.
     virtual void PlanChanged(const CPlanRollout& /*rollout*/, bool /*ended*/) {}
+    // A plan watched as its cameras arrive moved: see its news.
+    virtual void PlanWatchChanged() {}
     // An upload job changed: its state, progress or restart.
     virtual void UploadsChanged() {}
 };

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A site set up as its cameras are powered, inside the test LAN (run
+# through tests/testlan.sh): "set-network --plan --watch" is started with
+# one camera of three powered, sets each up the moment it first answers,
+# leaves alone a camera the plan does not name and one set earlier that
+# restarts, and ends by itself; run again, it sends nothing.
+# Usage: plan_watch_e2e.sh VANTREL_CLI FAKECAM
+set -euo pipefail
+cli=$1
+fakecam=$2
+# shellcheck source=tests/cli_e2e_common.sh
+source "$(dirname "$0")/cli_e2e_common.sh"
+export VANTREL_PASSWORD=pw
+factory=ip=192.168.1.10,mask=255.255.255.0,gateway=192.168.1.1,dns=192.168.1.1,password=pw
+power() {  # power NAMESPACE LOG CAMERA...: a fakecam with these cameras, answering
+    local ns=$1 log=$2
+    shift 2
+    local cameras=()
+    for camera in "$@"; do cameras+=(--camera "$camera"); done
+    ip netns exec "$ns" "$fakecam" "${cameras[@]}" >"$work/$log" &
+    pids+=($!)
+    wait_for "$work/$log" "cameras on UDP port"
+}
+# Requests go out as broadcasts: a camera's own simulator applies each once.
+sets() { cat "$work"/cam-*.log | grep -c "recv set-network id=$1 ip=" || true; }
+
+cat >"$work/plan.csv" <<'CSV'
+id,ip,mask,gateway,dns
+NEW1,10.71.1.50,255.255.255.0,10.71.1.1,10.71.1.1
+NEW2,10.71.1.51,255.255.255.0,10.71.1.1,10.71.1.1
+NEW3,10.71.2.50,255.255.255.0,10.71.2.1,10.71.2.1
+CSV
+
+# What the watch cannot do is told before anything is sent.
+run set-network NEW1 --ip 10.71.1.50 --watch
+expect_status 2 "--watch without a plan"
+run set-network --plan "$work/plan.csv" --watch --dry-run
+expect_status 2 "--watch with --dry-run"
+printf 'id,ip\nNEW5,10.71.2.1\n' >"$work/own.csv"
+run set-network --plan "$work/own.csv" --watch --rounds 1
+expect_status 2 "a plan that gives a camera still to come this computer's address"
+grep -qx "vantrel-cli: $work/own.csv:2: NEW5: 10.71.2.1 is this computer's own address" \
+    "$work/err" || fail "$(cat "$work/err")"
+
+# Only NEW1 is powered, beside a camera the plan does not name.
+power "$TESTLAN_CAM_A_NS" cam-a.log "id=NEW1,name=Door,$factory" "id=OLD9,name=Yard,$factory"
+"$cli" set-network --plan "$work/plan.csv" --watch --report "$work/report.csv" \
+    >"$work/watch.out" 2>"$work/watch.err" &
+watch=$!
+pids+=("$watch")
+wait_for "$work/watch.err" "NEW1: changed" 300
+grep -q "NEW2\|NEW3" "$work/cam-a.log" && fail "a camera not yet powered was named"
+
+# The installer powers NEW2, then NEW3; NEW1 restarts on its factory address.
+power "$TESTLAN_CAM_B_NS" cam-b.log "id=NEW2,name=Hall,$factory"
+wait_for "$work/watch.err" "NEW2: changed" 300
+kill "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null || true
+power "$TESTLAN_CAM_A_NS" cam-a2.log "id=NEW1,name=Door,$factory" "id=OLD9,name=Yard,$factory"
+power "$TESTLAN_CAM_X_NS" cam-x.log "id=NEW3,name=Bay,$factory"
+set +e
+timeout 120 tail --pid="$watch" -f /dev/null
+wait "$watch"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the watch ended with $status: $(cat "$work/watch.err")"
+[ "$(sets NEW1)" -eq 1 ] || fail "NEW1 got $(sets NEW1) requests, restarted or not"
+[ "$(sets NEW2)" -eq 1 ] && [ "$(sets NEW3)" -eq 1 ] || fail "$(cat "$work"/cam-*.log)"
+grep -q "recv set-network id=OLD9" "$work"/cam-*.log &&
+    fail "a camera the plan does not name was sent a request"
+grep -q "^NEW3 .* 10.71.2.50 .* changed$" "$work/watch.out" || fail "$(cat "$work/watch.out")"
+grep -q "^NEW3,Bay,4,192.168.1.10,.*,10.71.2.50,255.255.255.0,changed$" "$work/report.csv" ||
+    fail "the report: $(cat "$work/report.csv")"
+echo "each camera was set up as it arrived, once"
+
+# NEW3 keeps its new settings; the others came back on their factory ones.
+# A second run tells what is already set and sends nothing to it.
+cat >"$work/done.csv" <<'CSV'
+id,ip,mask,gateway,dns
+NEW3,10.71.2.50,255.255.255.0,10.71.2.1,10.71.2.1
+CSV
+before=$(sets NEW3)
+run set-network --plan "$work/done.csv" --watch
+expect_status 0 "a second run of what is done"
+grep -q "^NEW3 .* already set$" "$work/out" || fail "$(cat "$work/out")"
+[ "$(sets NEW3)" -eq "$before" ] || fail "a camera already set was sent its row again"
+echo "a second run sends nothing to what is already set"
+
+# Ctrl+C ends a watch with what happened so far told and its report written.
+printf 'id,ip\nNEW7,10.71.1.57\n' >"$work/later.csv"
+"$cli" set-network --plan "$work/later.csv" --watch --report "$work/later.json" \
+    >"$work/out" 2>"$work/err" &
+later=$!
+pids+=("$later")
+wait_for "$work/err" "watching for the 1 camera"
+kill -INT "$later"
+set +e
+wait "$later"
+status=$?
+set -e
+[ "$status" -eq 130 ] || fail "Ctrl+C ended the watch with $status: $(cat "$work/err")"
+grep -q "^NEW7 .* waiting$" "$work/out" || fail "$(cat "$work/out")"
+grep -q '"result": "waiting"' "$work/later.json" || fail "$(cat "$work/later.json")"
+echo "Ctrl+C tells and writes what has happened so far"

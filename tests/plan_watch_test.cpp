@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A plan set up as its cameras arrive, fed the searches' answers as the
+// session feeds it.
+#include "session/plan_watch.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/address_text.h"
+#include "protocol/socket.h"
+#include "protocol/text_field.h"
+#include "session/network_change.h"
+
+namespace vantrel {
+namespace {
+
+using Outcome = CPlanRollout::Outcome;
+
+CameraRecord Factory(const char* id) {
+    CameraRecord camera{};
+    StoreFieldText(camera.id, id);
+    StoreFieldText(camera.alias, id);
+    camera.ip = *ReadAddress("192.168.1.10");
+    camera.mask = *ReadAddress("255.255.255.0");
+    camera.gateway = camera.dns = *ReadAddress("192.168.1.1");
+    camera.httpPort = htons(80);
+    return camera;
+}
+
+CameraRecord Moved(CameraRecord camera, const char* ip) {
+    camera.ip = *ReadAddress(ip);
+    camera.gateway = camera.dns = *ReadAddress("10.0.0.1");
+    return camera;
+}
+
+PlanRow Row(std::size_t line, const char* id, const char* ip) {
+    return {line, id, ip, "255.255.255.0", "10.0.0.1", "10.0.0.1", false};
+}
+
+std::vector<HostInterface> Host() {
+    return {{*ReadAddress("10.0.0.5"), *ReadAddress("255.255.255.0"), 2, true, false, "eth0"}};
+}
+
+std::vector<std::string> Ids(const std::vector<PlanChange>& changes) {
+    std::vector<std::string> ids;
+    for (const PlanChange& change : changes) {
+        ids.emplace_back(FieldText(change.after.id));
+    }
+    return ids;
+}
+
+std::vector<std::string> Texts(const std::vector<PlanProblem>& problems) {
+    std::vector<std::string> texts;
+    for (const PlanProblem& problem : problems) {
+        texts.push_back(problem.id + ": " + problem.text);
+    }
+    return texts;
+}
+
+TEST(PlanWatchTest, CamerasStillToComeAreNoProblemButTheirRowsAreChecked) {
+    CPlanWatch watch(
+        {Row(2, "NEW1", "10.0.0.50"), Row(3, "NEW2", "10.0.0.50"), Row(4, "NEW3", "10.0.0.5"),
+         Row(5, "NEW4", "10.0.0.70"), Row(6, "NEW1", "10.0.0.51")},
+        Host());
+    watch.Held({{*ReadAddress("10.0.0.70"), "02:00:00:00:00:70"}});
+    EXPECT_EQ((std::vector<std::string>{
+                  "NEW2: 10.0.0.50 is also given to NEW1 (line 2)",
+                  "NEW3: 10.0.0.5 is this computer's own address",
+                  "NEW4: 10.0.0.70 is in use: a device with hardware address 02:00:00:00:00:70 "
+                  "answers for it",
+                  "NEW1: is in the plan twice (line 2)"}),
+              Texts(watch.Problems({})));
+
+    CPlanWatch fine(
+        {Row(2, "NEW1", "10.0.0.50"), {3, "NEW2", "10.0.0.51", "", "10.9.9.9", "", false}}, Host());
+    EXPECT_TRUE(fine.Problems({}).empty()) << "nobody has answered: everyone waits";
+    EXPECT_EQ((std::vector<std::string>{"NEW2: error gateway setting !"}),
+              Texts(fine.Problems({Factory("NEW2")})))
+        << "a camera that answers is checked with its own values";
+    EXPECT_EQ((std::vector<std::uint32_t>{*ReadAddress("10.0.0.50"), *ReadAddress("10.0.0.51")}),
+              fine.AddressesToAsk());
+}
+
+TEST(PlanWatchTest, EachCameraIsSentItsRowOnceWhenItFirstAnswersAndOthersNothing) {
+    CPlanWatch watch({Row(2, "NEW1", "10.0.0.50"),
+                      Row(3, "NEW2", "10.0.0.51"),
+                      Row(4, "NEW3", "10.0.0.52"),
+                      {5, "NEW4", "", "", "", "", true}},
+                     Host());
+    const CameraRecord stranger = Factory("OLD9");
+    const CameraRecord set = Moved(Factory("NEW3"), "10.0.0.52");
+    EXPECT_EQ(
+        std::vector<std::string>{"NEW1"},
+        Ids(watch.Arrived({Factory("NEW1"), stranger, set}, {Factory("NEW1"), stranger, set}, 1)));
+    EXPECT_EQ(Outcome::AlreadySet, watch.Result().Cameras()[2].outcome);
+    EXPECT_EQ(Outcome::NotSeen, watch.Result().Cameras()[1].outcome);
+
+    // Two arrive with one search: they go out together.
+    const std::vector<CameraRecord> both = {Factory("NEW2"), Factory("NEW4")};
+    EXPECT_EQ((std::vector<std::string>{"NEW2", "NEW4"}), Ids(watch.Arrived(both, both, 2)))
+        << "a DHCP row is sent: no reply tells that a camera uses DHCP";
+    // NEW1 answers again on its factory address, as after a restart: it is followed, not sent.
+    EXPECT_TRUE(watch.Arrived({Factory("NEW1")}, {Factory("NEW1")}, 2).empty());
+    EXPECT_EQ((std::vector<std::string>{"NEW1: sent its settings", "NEW3: already set",
+                                        "NEW2: sent its settings", "NEW4: sent its settings"}),
+              watch.TakeNews());
+    EXPECT_FALSE(watch.Ended());
+}
+
+TEST(PlanWatchTest, EachSendIsFollowedToItsOwnEndAndTheWatchEndsWithTheLast) {
+    CPlanWatch watch(
+        {Row(2, "NEW1", "10.0.0.50"), Row(3, "NEW2", "10.0.0.51"), Row(4, "NEW3", "10.0.0.52")},
+        Host());
+    ASSERT_EQ(1u, watch.Arrived({Factory("NEW1")}, {Factory("NEW1")}, 1).size());
+    ASSERT_EQ(1u, watch.Arrived({Factory("NEW2")}, {Factory("NEW2")}, 3).size());
+    // NEW1 shows its new settings in the next search's answers.
+    EXPECT_TRUE(watch.Arrived({Moved(Factory("NEW1"), "10.0.0.50")}, {}, 2).empty());
+    watch.Searched(3);
+    EXPECT_EQ(Outcome::Changed, watch.Result().Cameras()[0].outcome);
+    // NEW2's request is refused; it answers on as before.
+    watch.Refused(1);
+    EXPECT_TRUE(watch.Arrived({Factory("NEW2")}, {}, 4).empty());
+    watch.Searched(4);
+    EXPECT_EQ(Outcome::Refused, watch.Result().Cameras()[1].outcome)
+        << "the refusal is the latest send's";
+    EXPECT_FALSE(watch.Ended()) << "NEW3 is still to come";
+
+    ASSERT_EQ(1u, watch.Arrived({Factory("NEW3")}, {Factory("NEW3")}, 5).size());
+    for (std::uint64_t search = 6; search <= 5 + SETTLE_SEARCHES; ++search) {
+        watch.Searched(search);
+        EXPECT_FALSE(watch.Ended());
+    }
+    watch.Searched(6 + SETTLE_SEARCHES);
+    EXPECT_TRUE(watch.Ended());
+    const CPlanRollout result = watch.Result();
+    EXPECT_EQ(Outcome::NotAnswering, result.Cameras()[2].outcome);
+    EXPECT_EQ(1u, result.Refusals());
+    EXPECT_EQ("NEW3: not answering", watch.TakeNews().back());
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -90,12 +90,19 @@ void AddSetNetwork(CLI::App& app, SetNetworkOptions& options,
     CLI::Option* dryRun =
         command.add_flag("--dry-run", options.dryRun,
                          "With --plan or --ip-from: check and show the changes, send nothing");
+    CLI::Option* watch =
+        command
+            .add_flag("--watch", options.watch,
+                      "With --plan: set each camera up the moment it first answers, until every "
+                      "camera of the plan has ended")
+            ->needs(plan)
+            ->excludes(dryRun);
+    const std::map<std::string, bool> formats = {{"table", false}, {"jsonl", true}};
     command
-        .add_flag("--watch", options.watch,
-                  "With --plan: set each camera up the moment it first answers, until every "
-                  "camera of the plan has ended")
-        ->needs(plan)
-        ->excludes(dryRun);
+        .add_option("--format", options.jsonl,
+                    "With --watch: table, or jsonl for one JSON object per event")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->needs(watch);
     command
         .add_option("--report", options.report,
                     "With --plan or --ip-from: write what became of each camera to FILE "

@@ -29,8 +29,10 @@ struct SetNetworkOptions {
     bool foreign = false;
     bool dryRun = false;
     std::string report;
-    // With a plan: set each camera up as it arrives, until all have.
+    // With a plan: set each camera up as it arrives, until all have, and
+    // tell it as lines of words or one JSON object per line.
     bool watch = false;
+    bool jsonl = false;
 };
 
 // What the options change, for the form the dialog would hold.

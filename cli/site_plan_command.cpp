@@ -2,6 +2,7 @@
 #include "cli/site_plan_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <limits>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "cli/error_line.h"
 #include "cli/interrupt.h"
 #include "cli/password_source.h"
+#include "cli/plan_events.h"
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/plan_report.h"
@@ -127,15 +129,20 @@ std::optional<std::string> ReadPassword(const SetNetworkOptions& options, std::s
               error);
 }
 
+// The result table, or the event stream's last line; the report.
 int Finish(const CPlanRollout& rollout, CCameraSearch::WaitEnd end,
            const SetNetworkOptions& options) {
-    std::cout << PlanResultText(rollout) << std::flush;
     std::string error;
-    if (!options.report.empty() &&
-        !WriteReportFile(options.report, PlanReport(rollout, options.report), error)) {
-        return Fail(error, EXIT_CAMERA_FAILED);
-    }
-    return Broken(end) ? Ended(end) : ExitFor(rollout);
+    const bool reported =
+        options.report.empty() ||
+        WriteReportFile(options.report, PlanReport(rollout, options.report), error);
+    const int code = !reported     ? Fail(error, EXIT_CAMERA_FAILED)
+                     : Broken(end) ? Ended(end)
+                                   : ExitFor(rollout);
+    std::cout << (options.jsonl ? EndJsonLine(rollout, code, std::chrono::system_clock::now())
+                                : PlanResultText(rollout))
+              << std::flush;
+    return code;
 }
 
 // "--plan FILE --watch": the plan is checked whole with the cameras that
@@ -165,9 +172,13 @@ int WatchPlan(const SetNetworkOptions& options, SitePlan plan, CCameraSearch& se
               << " of the plan; each is set up as it answers (Ctrl+C to end)\n";
     CCameraSession& session = search.Session();
     session.WatchPlan(std::move(plan.rows), *password, std::move(held));
-    const auto tell = [&session] {
-        for (const std::string& news : session.PlanWatch()->TakeNews()) {
-            std::cerr << "vantrel-cli: " << news << '\n';
+    const auto tell = [&session, &options] {
+        for (const PlanWatchEvent& event : session.PlanWatch()->TakeEvents()) {
+            if (options.jsonl) {
+                std::cout << EventJsonLine(event, std::chrono::system_clock::now()) << std::flush;
+            } else {
+                std::cerr << "vantrel-cli: " << EventText(event) << '\n';
+            }
         }
     };
     const auto end = search.WaitUntil(

@@ -16,7 +16,9 @@ _vantrel_cli() {
     COMPREPLY=()
     case $prev in
     --format)
-        mapfile -t COMPREPLY < <(compgen -W "table json csv" -- "$cur")
+        local formats="table json csv"
+        [ "$command" = set-network ] && formats="table jsonl"
+        mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
         return
         ;;
     --image | --plan | --password-file | --report)
@@ -34,7 +36,7 @@ _vantrel_cli() {
     list) words="--rounds --format --watch --help" ;;
     set-network)
         words="--ip --mask --gateway --dns --port --dhcp --ip-from --all --foreign --plan"
-        words+=" --dry-run --watch --report --rounds --password-file --help"
+        words+=" --dry-run --watch --format --report --rounds --password-file --help"
         ;;
     upgrade)
         words="--all --image --jobs --rounds --password-file --report --no-wait --wait-timeout"

@@ -25,6 +25,26 @@ std::string Where(std::size_t line) {
 
 }  // namespace
 
+std::string EventText(const PlanWatchEvent& event) {
+    const std::string id = ShownText(FieldText(event.camera.id));
+    switch (event.kind) {
+        case PlanWatchEvent::Kind::Arrived:
+            return id + ": arrived on " + DottedQuad(event.camera.ip);
+        case PlanWatchEvent::Kind::Checked:
+            return id + (event.problems.empty() ? ": checked" : ": not sent: " + event.problems);
+        case PlanWatchEvent::Kind::AlreadySet:
+            return id + ": already set";
+        case PlanWatchEvent::Kind::Sent:
+            // A DHCP request carries no addresses.
+            return id + ": sent " + (event.camera.ip == 0 ? "DHCP" : DottedQuad(event.camera.ip));
+        case PlanWatchEvent::Kind::Ended:
+            return id + ": " + std::string(OutcomeText(event.outcome));
+        case PlanWatchEvent::Kind::NotInPlan:
+            return id + ": not in the plan, left alone";
+    }
+    return id;
+}
+
 CPlanWatch::CPlanWatch(std::vector<PlanRow> rows, std::vector<HostInterface> host)
     : m_host(std::move(host)) {
     for (const HostInterface& row : m_host) {
@@ -137,8 +157,12 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
                                             std::uint64_t search) {
     std::vector<std::size_t> arriving;
     for (const CameraRecord& reply : replies) {
-        const auto at = m_index.find(std::string(FieldText(reply.id)));
+        const std::string replyId(FieldText(reply.id));
+        const auto at = m_index.find(replyId);
         if (at == m_index.end()) {
+            if (m_strangers.insert(replyId).second) {
+                Tell(PlanWatchEvent::Kind::NotInPlan, reply);
+            }
             continue;
         }
         Planned& planned = m_planned[at->second];
@@ -154,6 +178,7 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
         }
         if (!planned.camera.answered) {
             arriving.push_back(at->second);
+            Tell(PlanWatchEvent::Kind::Arrived, reply);
         }
         planned.camera.now = reply;
         planned.camera.answered = true;
@@ -186,8 +211,9 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
         if (problems.empty() && !change->dhcp) {
             problems = HeldBy(change->after.ip, listed);
         }
+        Tell(PlanWatchEvent::Kind::Checked, planned.camera.now, problems);
         if (!problems.empty()) {
-            Decide(planned, Outcome::NotSent, problems);
+            Decide(planned, Outcome::NotSent);
             continue;
         }
         planned.camera.change = *change;
@@ -201,7 +227,7 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
         planned.batch = m_batches.size();
         planned.camera.outcome = Outcome::Waiting;
         send.push_back(*change);
-        m_news.push_back(id + ": sent its settings");
+        Tell(PlanWatchEvent::Kind::Sent, change->after);
     }
     if (!send.empty()) {
         m_batches.push_back({CPlanRollout(send), search, false});
@@ -209,11 +235,12 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
     return send;
 }
 
-void CPlanWatch::Decide(Planned& planned, Outcome outcome, const std::string& why) {
+void CPlanWatch::Decide(Planned& planned, Outcome outcome) {
     planned.stage = outcome == Outcome::AlreadySet ? Stage::AlreadySet : Stage::NotSent;
     planned.camera.outcome = outcome;
-    std::string news = ShownText(planned.row.id) + ": " + std::string(OutcomeText(outcome));
-    m_news.push_back(why.empty() ? news : news + ": " + why);
+    if (outcome == Outcome::AlreadySet) {
+        Tell(PlanWatchEvent::Kind::AlreadySet, planned.camera.now);
+    }
 }
 
 void CPlanWatch::Refused(unsigned count) {
@@ -248,8 +275,7 @@ void CPlanWatch::EndBatch(std::size_t batch) {
         Planned& planned = m_planned[m_index.at(std::string(FieldText(camera.change.after.id)))];
         planned.camera.outcome = camera.outcome;
         planned.camera.now = camera.answered ? camera.now : planned.camera.now;
-        m_news.push_back(ShownText(planned.row.id) + ": " +
-                         std::string(OutcomeText(camera.outcome)));
+        Tell(PlanWatchEvent::Kind::Ended, planned.camera.now, {}, camera.outcome);
     }
 }
 
@@ -268,8 +294,18 @@ CPlanRollout CPlanWatch::Result() const {
     return CPlanRollout(std::move(cameras), m_refusals);
 }
 
-std::vector<std::string> CPlanWatch::TakeNews() {
-    return std::exchange(m_news, {});
+void CPlanWatch::Tell(PlanWatchEvent::Kind kind, const CameraRecord& camera, std::string problems,
+                      Outcome outcome) {
+    PlanWatchEvent event;
+    event.kind = kind;
+    event.camera = camera;
+    event.problems = std::move(problems);
+    event.outcome = outcome;
+    m_events.push_back(std::move(event));
+}
+
+std::vector<PlanWatchEvent> CPlanWatch::TakeEvents() {
+    return std::exchange(m_events, {});
 }
 
 }  // namespace vantrel

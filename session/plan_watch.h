@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cameras/plan_check.h"
@@ -15,6 +16,26 @@
 #include "protocol/camera_record.h"
 
 namespace vantrel {
+
+// What happened to one camera while a plan is watched.
+struct PlanWatchEvent {
+    enum class Kind {
+        Arrived,     // a camera of the plan answered for the first time
+        Checked,     // its row was checked with its own settings: problems, or none
+        AlreadySet,  // it shows its planned settings: nothing is sent
+        Sent,        // its request went out
+        Ended,       // the searches after its request decided it: outcome
+        NotInPlan,   // a camera the plan does not name answered; it is left alone
+    };
+    Kind kind = Kind::Arrived;
+    CameraRecord camera{};  // as it answered; Sent: the request, without the password
+    std::string problems;   // Checked: what is wrong, empty when nothing is
+    CPlanRollout::Outcome outcome = CPlanRollout::Outcome::Waiting;  // Ended
+};
+
+// An event in a line's words: "NEW1: arrived on 192.168.1.10",
+// "NEW1: sent 10.20.0.101", "NEW1: changed".
+[[nodiscard]] std::string EventText(const PlanWatchEvent& event);
 
 // A plan set up as its cameras arrive: an installer powers them one by
 // one, and each planned camera is sent its row's request the first time it
@@ -52,9 +73,8 @@ class CPlanWatch {
     // Each planned camera as it stands, in plan order; one not heard yet is
     // NotSeen, one sent and not yet decided Waiting.
     [[nodiscard]] CPlanRollout Result() const;
-    // What happened since the last call, a line each: "NEW1: sent",
-    // "NEW2: already set", "NEW3: changed"…
-    [[nodiscard]] std::vector<std::string> TakeNews();
+    // What happened since the last call, in order.
+    [[nodiscard]] std::vector<PlanWatchEvent> TakeEvents();
 
   private:
     enum class Stage { Waiting, AlreadySet, NotSent, Sent };
@@ -73,7 +93,9 @@ class CPlanWatch {
     [[nodiscard]] bool OnHostSubnet(std::uint32_t address) const;
     [[nodiscard]] std::string HeldBy(std::uint32_t address,
                                      const std::vector<CameraRecord>& listed) const;
-    void Decide(Planned& planned, CPlanRollout::Outcome outcome, const std::string& why = {});
+    void Decide(Planned& planned, CPlanRollout::Outcome outcome);
+    void Tell(PlanWatchEvent::Kind kind, const CameraRecord& camera, std::string problems = {},
+              CPlanRollout::Outcome outcome = CPlanRollout::Outcome::Waiting);
     void EndBatch(std::size_t batch);
 
     std::vector<Planned> m_planned;
@@ -83,7 +105,8 @@ class CPlanWatch {
     std::vector<AddressHolder> m_held;
     std::vector<Batch> m_batches;
     unsigned m_refusals = 0;
-    std::vector<std::string> m_news;
+    std::unordered_set<std::string> m_strangers;  // ids of cameras not in the plan, told once
+    std::vector<PlanWatchEvent> m_events;
 };
 
 }  // namespace vantrel

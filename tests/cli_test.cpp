@@ -13,6 +13,7 @@
 #include "cameras/id_list.h"
 #include "cli/camera_search.h"
 #include "cli/password_source.h"
+#include "cli/plan_events.h"
 #include "cli/progress_board.h"
 #include "cli/set_network_command.h"
 #include "cli/upgrade_command.h"
@@ -251,6 +252,25 @@ TEST(PlanReport, TheTableTheReportAndTheDryRunSayTheSame) {
     EXPECT_NE(std::string::npos, csv.find("\nC,\"Gate, north\",2,192.168.1.10,255.255.255.0,"
                                           "10.0.0.1,10.0.0.2,yes,,,,,,,not answering\n"))
         << csv;
+}
+
+TEST(PlanEvents, TimesAreUtcToTheMillisecondAndEachLineIsOneObject) {
+    using std::chrono::milliseconds;
+    const std::chrono::system_clock::time_point time(milliseconds(1765640000123));
+    EXPECT_EQ("2025-12-13T15:33:20.123Z", cli::UtcText(time));
+    EXPECT_EQ("2000-02-28T23:59:59.999Z",
+              cli::UtcText(std::chrono::system_clock::time_point(milliseconds(951782399999))));
+
+    PlanWatchEvent sent;
+    sent.kind = PlanWatchEvent::Kind::Sent;
+    StoreFieldText(sent.camera.id, "NEW\n1");
+    const std::string line = cli::EventJsonLine(sent, time);
+    ASSERT_EQ('\n', line.back());
+    EXPECT_EQ(line.size() - 1, line.find('\n')) << "one line, whatever a camera calls itself";
+    const auto object = nlohmann::json::parse(line);
+    EXPECT_EQ(1, object["v"]);
+    EXPECT_EQ("sent", object["event"]);
+    EXPECT_TRUE(object["dhcp"].get<bool>()) << "a request without addresses asks for DHCP";
 }
 
 TEST(UpgradeImage, TheKindComesFromTheMarkAndAFileWithNeitherIsRefused) {

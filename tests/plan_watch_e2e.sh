@@ -5,10 +5,12 @@
 # one camera of three powered, sets each up the moment it first answers,
 # leaves alone a camera the plan does not name and one set earlier that
 # restarts, and ends by itself; run again, it sends nothing.
-# Usage: plan_watch_e2e.sh VANTREL_CLI FAKECAM
+# Its event stream is held to what vantrel-cli(1) documents.
+# Usage: plan_watch_e2e.sh VANTREL_CLI FAKECAM MANUAL
 set -euo pipefail
 cli=$1
 fakecam=$2
+manual=$3
 # shellcheck source=tests/cli_e2e_common.sh
 source "$(dirname "$0")/cli_e2e_common.sh"
 export VANTREL_PASSWORD=pw
@@ -45,16 +47,17 @@ grep -qx "vantrel-cli: $work/own.csv:2: NEW5: 10.71.2.1 is this computer's own a
 
 # Only NEW1 is powered, beside a camera the plan does not name.
 power "$TESTLAN_CAM_A_NS" cam-a.log "id=NEW1,name=Door,$factory" "id=OLD9,name=Yard,$factory"
-"$cli" set-network --plan "$work/plan.csv" --watch --report "$work/report.csv" \
+"$cli" set-network --plan "$work/plan.csv" --watch --format jsonl --report "$work/report.csv" \
     >"$work/watch.out" 2>"$work/watch.err" &
 watch=$!
 pids+=("$watch")
-wait_for "$work/watch.err" "NEW1: changed" 300
+changed() { wait_for "$work/watch.out" "\"event\":\"changed\",\"id\":\"$1\"" 300; }
+changed NEW1
 grep -q "NEW2\|NEW3" "$work/cam-a.log" && fail "a camera not yet powered was named"
 
 # The installer powers NEW2, then NEW3; NEW1 restarts on its factory address.
 power "$TESTLAN_CAM_B_NS" cam-b.log "id=NEW2,name=Hall,$factory"
-wait_for "$work/watch.err" "NEW2: changed" 300
+changed NEW2
 kill "${pids[0]}"
 wait "${pids[0]}" 2>/dev/null || true
 power "$TESTLAN_CAM_A_NS" cam-a2.log "id=NEW1,name=Door,$factory" "id=OLD9,name=Yard,$factory"
@@ -69,7 +72,37 @@ set -e
 [ "$(sets NEW2)" -eq 1 ] && [ "$(sets NEW3)" -eq 1 ] || fail "$(cat "$work"/cam-*.log)"
 grep -q "recv set-network id=OLD9" "$work"/cam-*.log &&
     fail "a camera the plan does not name was sent a request"
-grep -q "^NEW3 .* 10.71.2.50 .* changed$" "$work/watch.out" || fail "$(cat "$work/watch.out")"
+"$py" - "$work/watch.out" "$manual" <<'PY' || fail "the event stream: $(cat "$work/watch.out")"
+import json, re, sys
+# What the manual's "Plan events" documents: each event and its fields.
+page = open(sys.argv[2]).read()
+section = page.split(".SS Plan events", 1)[1].split(".SH ", 1)[0]
+documented = {}
+for entry in section.split(".TP\n")[1:]:
+    name, _, text = entry.partition("\n")
+    fields = set()
+    for line in text.splitlines():
+        if re.match(r"\.B[R]? |\.RB ", line):
+            fields |= set(re.findall(r"[a-z_]+", line.split(" ", 1)[1]))
+    documented[name.removeprefix(".B ")] = fields
+common = {"v", "time", "event", "id"}
+lines = [json.loads(line) for line in open(sys.argv[1])]
+seen = set()
+for line in lines:
+    event = line["event"]
+    assert event in documented, f"{event} is not in the manual"
+    assert line["v"] == 1 and re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", line["time"]), line
+    keys = set(line) - common
+    optional = {"problems"} if event == "checked" and line["ok"] else set()
+    assert keys == documented[event] - optional, f"{event}: {sorted(keys)} against the manual's {sorted(documented[event])}"
+    assert (event == "ended") != ("id" in line), line
+    seen.add((event, line.get("id")))
+for camera in ("NEW1", "NEW2", "NEW3"):
+    for event in ("arrived", "checked", "sent", "changed"):
+        assert (event, camera) in seen, (event, camera)
+assert ("not_in_plan", "OLD9") in seen and ("sent", "OLD9") not in seen
+assert lines[-1]["event"] == "ended" and lines[-1]["exit"] == 0, lines[-1]
+PY
 grep -q "^NEW3,Bay,4,192.168.1.10,.*,10.71.2.50,255.255.255.0,changed$" "$work/report.csv" ||
     fail "the report: $(cat "$work/report.csv")"
 echo "each camera was set up as it arrived, once"

@@ -48,6 +48,14 @@ std::vector<std::string> Ids(const std::vector<PlanChange>& changes) {
     return ids;
 }
 
+std::vector<std::string> Texts(const std::vector<PlanWatchEvent>& events) {
+    std::vector<std::string> texts;
+    for (const PlanWatchEvent& event : events) {
+        texts.push_back(EventText(event));
+    }
+    return texts;
+}
+
 std::vector<std::string> Texts(const std::vector<PlanProblem>& problems) {
     std::vector<std::string> texts;
     for (const PlanProblem& problem : problems) {
@@ -100,9 +108,13 @@ TEST(PlanWatchTest, EachCameraIsSentItsRowOnceWhenItFirstAnswersAndOthersNothing
         << "a DHCP row is sent: no reply tells that a camera uses DHCP";
     // NEW1 answers again on its factory address, as after a restart: it is followed, not sent.
     EXPECT_TRUE(watch.Arrived({Factory("NEW1")}, {Factory("NEW1")}, 2).empty());
-    EXPECT_EQ((std::vector<std::string>{"NEW1: sent its settings", "NEW3: already set",
-                                        "NEW2: sent its settings", "NEW4: sent its settings"}),
-              watch.TakeNews());
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "NEW1: arrived on 192.168.1.10", "OLD9: not in the plan, left alone",
+            "NEW3: arrived on 10.0.0.52", "NEW1: checked", "NEW1: sent 10.0.0.50", "NEW3: checked",
+            "NEW3: already set", "NEW2: arrived on 192.168.1.10", "NEW4: arrived on 192.168.1.10",
+            "NEW2: checked", "NEW2: sent 10.0.0.51", "NEW4: checked", "NEW4: sent DHCP"}),
+        Texts(watch.TakeEvents()));
     EXPECT_FALSE(watch.Ended());
 }
 
@@ -134,7 +146,7 @@ TEST(PlanWatchTest, EachSendIsFollowedToItsOwnEndAndTheWatchEndsWithTheLast) {
     const CPlanRollout result = watch.Result();
     EXPECT_EQ(Outcome::NotAnswering, result.Cameras()[2].outcome);
     EXPECT_EQ(1u, result.Refusals());
-    EXPECT_EQ("NEW3: not answering", watch.TakeNews().back());
+    EXPECT_EQ("NEW3: not answering", Texts(watch.TakeEvents()).back());
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ void AddSetNetwork(CLI::App& app, SetNetworkOptions& options,
         command
             .add_flag("--watch", options.watch,
                       "With --plan: set each camera up the moment it first answers, until every "
-                      "camera of the plan has ended")
-            ->needs(plan)
+                      "camera of the plan has ended; with --foreign --ip-from: each newcomer on "
+                      "another subnet, until Ctrl+C")
             ->excludes(dryRun);
     const std::map<std::string, bool> formats = {{"table", false}, {"jsonl", true}};
     command
@@ -144,6 +144,9 @@ void CheckSetNetwork(const SetNetworkOptions& options) {
     }
     if (!many && (options.dryRun || !options.report.empty())) {
         throw CLI::ValidationError("--dry-run/--report", "go with --plan or --ip-from");
+    }
+    if (options.watch && options.plan.empty() && !(options.ipFrom && options.foreign)) {
+        throw CLI::ValidationError("--watch", "goes with --plan, or --foreign --ip-from");
     }
 }
 

@@ -145,33 +145,43 @@ int Finish(const CPlanRollout& rollout, CCameraSearch::WaitEnd end,
     return code;
 }
 
-// "--plan FILE --watch": the plan is checked whole with the cameras that
-// answer now, and each camera of it set up the moment it first answers,
-// until every one has ended or Ctrl+C. What happens is told as it does.
-int WatchPlan(const SetNetworkOptions& options, SitePlan plan, CCameraSearch& search) {
-    CPlanWatch check(plan.rows, search.Session().HostInterfaces());
-    std::vector<AddressHolder> held;
-    if (const std::vector<std::uint32_t> ask = check.AddressesToAsk(); !ask.empty()) {
-        held = FindAddressHolders(ask).value_or(std::vector<AddressHolder>{});
-        check.Held(held);
+// "--plan FILE --watch" and "--foreign --ip-from A --watch": the plan is
+// checked whole with the cameras that answer now, and each camera of it
+// (each newcomer on another subnet, for a range) set up the moment it
+// first answers, until every one has ended or Ctrl+C. What happens is told
+// as it does.
+int Watch(const SetNetworkOptions& options, CPlanWatch watch, CCameraSearch& search) {
+    if (const std::vector<std::uint32_t> ask = watch.AddressesToAsk(); !ask.empty()) {
+        watch.Held(FindAddressHolders(ask).value_or(std::vector<AddressHolder>{}));
     }
-    if (const std::vector<PlanProblem> problems = check.Problems(search.Cameras());
+    const std::string planName = options.ipFrom ? "--ip-from" : options.plan;
+    if (const std::vector<PlanProblem> problems = watch.Problems(search.Cameras());
         !problems.empty()) {
         for (const PlanProblem& problem : problems) {
-            std::cerr << ProblemText(problem, options.plan) << '\n';
+            std::cerr << ProblemText(problem, planName) << '\n';
         }
         return Fail("nothing was sent", EXIT_USAGE);
     }
     std::string error;
-    const auto password = ReadPassword(options, plan.rows.size(), error);
+    const std::size_t count = watch.Result().Cameras().size();
+    const auto password =
+        options.ipFrom
+            ? CPasswordSource(options.passwordFile).Read("Password for the cameras: ", error)
+            : ReadPassword(options, count, error);
     if (!password) {
         return Interrupted() ? EXIT_INTERRUPTED : Fail(error, EXIT_USAGE);
     }
-    const std::size_t count = plan.rows.size();
-    std::cerr << "vantrel-cli: watching for the " << count << (count == 1 ? " camera" : " cameras")
-              << " of the plan; each is set up as it answers (Ctrl+C to end)\n";
+    if (options.ipFrom) {
+        std::cerr << "vantrel-cli: watching for cameras on another subnet; each takes the next "
+                     "free address from "
+                  << *options.ipFrom << " as it answers (Ctrl+C to end)\n";
+    } else {
+        std::cerr << "vantrel-cli: watching for the " << count
+                  << (count == 1 ? " camera" : " cameras")
+                  << " of the plan; each is set up as it answers (Ctrl+C to end)\n";
+    }
     CCameraSession& session = search.Session();
-    session.WatchPlan(std::move(plan.rows), *password, std::move(held));
+    session.WatchPlan(std::move(watch), *password);
     const auto tell = [&session, &options] {
         for (const PlanWatchEvent& event : session.PlanWatch()->TakeEvents()) {
             if (options.jsonl) {
@@ -227,7 +237,14 @@ int RunSitePlan(const SetNetworkOptions& options) {
         return Ended(end);
     }
     if (options.watch) {
-        return WatchPlan(options, std::move(plan), search);
+        const std::vector<HostInterface> host = search.Session().HostInterfaces();
+        return options.ipFrom
+                   ? Watch(options,
+                           CPlanWatch({*options.ipFrom, options.mask.value_or(""),
+                                       options.gateway.value_or(""), options.dns.value_or("")},
+                                      host),
+                           search)
+                   : Watch(options, CPlanWatch(std::move(plan.rows), host), search);
     }
     std::vector<std::string> ids = options.ids;
     if (options.all || options.foreign) {

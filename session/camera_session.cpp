@@ -175,13 +175,11 @@ void CCameraSession::ApplyPlan(const std::vector<PlanChange>& changes, std::stri
     m_worker->PostSetNetworks(std::move(requests));
 }
 
-void CCameraSession::WatchPlan(std::vector<PlanRow> rows, std::string_view password,
-                               std::vector<AddressHolder> held) {
+void CCameraSession::WatchPlan(CPlanWatch watch, std::string_view password) {
     if (!m_worker) {
         return;
     }
-    m_watch.emplace(std::move(rows), HostInterfaces());
-    m_watch->Held(std::move(held));
+    m_watch.emplace(std::move(watch));
     m_watchPassword = std::string(password);
     m_watchAsking = std::make_unique<CAddressAsking>(
         m_dispatcher, m_config.neighbours,

@@ -115,10 +115,9 @@ class CCameraSession final : public IDiscoverySink {
 
     // Sets a checked plan's cameras up as they arrive, each with the
     // password: those listed now at once, the others as each first answers.
-    // held: what the link said of the plan's addresses; it is asked again
-    // every WATCH_ASKING_SEARCHES searches while cameras are missing.
-    void WatchPlan(std::vector<PlanRow> rows, std::string_view password,
-                   std::vector<AddressHolder> held);
+    // The watch holds what the link said of its addresses; the link is
+    // asked again every WATCH_ASKING_SEARCHES searches.
+    void WatchPlan(CPlanWatch watch, std::string_view password);
     static constexpr std::uint64_t WATCH_ASKING_SEARCHES = 5;
     [[nodiscard]] std::optional<CPlanWatch>& PlanWatch() { return m_watch; }
 

@@ -8,6 +8,7 @@
 #include "cameras/network_settings.h"
 #include "protocol/address_text.h"
 #include "protocol/shown_text.h"
+#include "protocol/socket.h"
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/network_change.h"
@@ -51,21 +52,74 @@ CPlanWatch::CPlanWatch(std::vector<PlanRow> rows, std::vector<HostInterface> hos
         m_hostAddresses.push_back(row.address);
     }
     for (PlanRow& row : rows) {
-        m_index.emplace(row.id, m_planned.size());  // a second row of an id is a problem
-        Planned planned;
-        StoreFieldText(planned.camera.change.before.id, row.id);
-        // Until the camera is heard, what its row gives is all there is.
-        CameraRecord& after = planned.camera.change.after;
-        after = planned.camera.change.before;
-        after.ip = ReadAddress(row.ip).value_or(0);
-        after.mask = ReadAddress(row.mask).value_or(0);
-        after.gateway = ReadAddress(row.gateway).value_or(0);
-        after.dns = ReadAddress(row.dns).value_or(0);
-        planned.camera.change.line = row.line;
-        planned.camera.change.dhcp = row.dhcp;
-        planned.camera.outcome = Outcome::NotSeen;
-        planned.row = std::move(row);
-        m_planned.push_back(std::move(planned));
+        AddRow(std::move(row));
+    }
+}
+
+CPlanWatch::CPlanWatch(Range range, std::vector<HostInterface> host)
+    : CPlanWatch(std::vector<PlanRow>{}, std::move(host)) {
+    m_next = ntohl(ReadAddress(range.first).value_or(0));
+    m_range = std::move(range);
+}
+
+void CPlanWatch::AddRow(PlanRow row) {
+    m_index.emplace(row.id, m_planned.size());  // a second row of an id is a problem
+    Planned planned;
+    StoreFieldText(planned.camera.change.before.id, row.id);
+    // Until the camera is heard, what its row gives is all there is.
+    CameraRecord& after = planned.camera.change.after;
+    after = planned.camera.change.before;
+    after.ip = ReadAddress(row.ip).value_or(0);
+    after.mask = ReadAddress(row.mask).value_or(0);
+    after.gateway = ReadAddress(row.gateway).value_or(0);
+    after.dns = ReadAddress(row.dns).value_or(0);
+    planned.camera.change.line = row.line;
+    planned.camera.change.dhcp = row.dhcp;
+    planned.camera.outcome = Outcome::NotSeen;
+    planned.row = std::move(row);
+    m_planned.push_back(std::move(planned));
+}
+
+std::vector<std::uint32_t> CPlanWatch::FreeAddresses(
+    std::size_t count, const std::vector<CameraRecord>& listed) const {
+    std::unordered_set<std::uint32_t> taken(m_hostAddresses.begin(), m_hostAddresses.end());
+    for (const CameraRecord& camera : listed) {
+        taken.insert(camera.ip);
+    }
+    for (const AddressHolder& holder : m_held) {
+        taken.insert(holder.address);
+    }
+    std::vector<std::uint32_t> free;
+    for (std::uint64_t next = m_next; next <= 0xffffffffu && free.size() < count; ++next) {
+        if (const std::uint32_t address = htonl(static_cast<std::uint32_t>(next));
+            !taken.contains(address)) {
+            free.push_back(address);
+        }
+    }
+    return free;
+}
+
+void CPlanWatch::TakeNewcomers(const std::vector<CameraRecord>& replies,
+                               const std::vector<CameraRecord>& listed) {
+    std::vector<std::string> ids;
+    for (const CameraRecord& reply : replies) {
+        std::string id(FieldText(reply.id));
+        // A camera on this computer's subnet is where a range would put it.
+        if (reply.subnetMatch == 0 && !m_index.contains(id) &&
+            std::find(ids.begin(), ids.end(), id) == ids.end()) {
+            ids.push_back(std::move(id));
+        }
+    }
+    std::sort(ids.begin(), ids.end());  // those heard together, by id
+    const std::vector<std::uint32_t> free = FreeAddresses(ids.size(), listed);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // Past the last address the row has none, and its check says so.
+        const std::string address = i < free.size() ? DottedQuad(free[i]) : "";
+        if (i < free.size()) {
+            m_next = static_cast<std::uint64_t>(ntohl(free[i])) + 1;
+        }
+        AddRow({0, ids[i], address.empty() ? "0.0.0.0" : address, m_range->mask, m_range->gateway,
+                m_range->dns, false});
     }
 }
 
@@ -126,6 +180,12 @@ bool CPlanWatch::OnHostSubnet(std::uint32_t address) const {
 }
 
 std::vector<std::uint32_t> CPlanWatch::AddressesToAsk() const {
+    // A range asks ahead about the addresses its next cameras would take.
+    if (m_range) {
+        std::vector<std::uint32_t> ahead = FreeAddresses(RANGE_ASKED_AHEAD, m_listed);
+        std::erase_if(ahead, [this](std::uint32_t address) { return !OnHostSubnet(address); });
+        return ahead;
+    }
     std::vector<std::uint32_t> addresses;
     for (const Planned& planned : m_planned) {
         if (planned.stage != Stage::Waiting || planned.row.dhcp) {
@@ -155,6 +215,10 @@ std::string CPlanWatch::HeldBy(std::uint32_t address,
 std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& replies,
                                             const std::vector<CameraRecord>& listed,
                                             std::uint64_t search) {
+    m_listed = listed;
+    if (m_range) {
+        TakeNewcomers(replies, listed);
+    }
     std::vector<std::size_t> arriving;
     for (const CameraRecord& reply : replies) {
         const std::string replyId(FieldText(reply.id));
@@ -187,6 +251,7 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
     if (arriving.empty()) {
         return {};
     }
+    std::sort(arriving.begin(), arriving.end());  // in plan order
     std::vector<PlanRow> rows;
     for (const std::size_t index : arriving) {
         rows.push_back(m_planned[index].row);
@@ -280,10 +345,11 @@ void CPlanWatch::EndBatch(std::size_t batch) {
 }
 
 bool CPlanWatch::Ended() const {
-    return std::all_of(m_planned.begin(), m_planned.end(),
-                       [](const Planned& planned) { return planned.stage != Stage::Waiting; }) &&
-           std::all_of(m_batches.begin(), m_batches.end(),
-                       [](const Batch& batch) { return batch.over; });
+    return !m_range && std::all_of(m_planned.begin(), m_planned.end(), [](const Planned& planned) {
+        return planned.stage != Stage::Waiting;
+    }) && std::all_of(m_batches.begin(), m_batches.end(), [](const Batch& batch) {
+        return batch.over;
+    });
 }
 
 CPlanRollout CPlanWatch::Result() const {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,13 +47,24 @@ struct PlanWatchEvent {
 // that is not in the plan is never sent anything.
 class CPlanWatch {
   public:
+    // A range instead of a plan: each camera on another subnet than this
+    // computer's takes the next free address from first, with the same
+    // mask, gateway and DNS (empty: the camera's own); those there at the
+    // start by id, then each in the order it arrives.
+    struct Range {
+        std::string first, mask, gateway, dns;
+    };
+
     CPlanWatch(std::vector<PlanRow> rows, std::vector<HostInterface> host);
+    CPlanWatch(Range range, std::vector<HostInterface> host);
 
     // What stops the watch before anything is sent: every rule of a plan
     // for the cameras answering now (listed), and for the others what their
     // rows alone show. A camera that has not answered yet is no problem.
     [[nodiscard]] std::vector<PlanProblem> Problems(const std::vector<CameraRecord>& listed) const;
-    // The planned addresses on this computer's subnets, to ask the link about.
+    // The planned addresses on this computer's subnets, to ask the link
+    // about; for a range, the next RANGE_ASKED_AHEAD it would give.
+    static constexpr std::size_t RANGE_ASKED_AHEAD = 8;
     [[nodiscard]] std::vector<std::uint32_t> AddressesToAsk() const;
     // The link's latest word: the addresses other devices answer for.
     void Held(std::vector<AddressHolder> holders) { m_held = std::move(holders); }
@@ -68,7 +80,8 @@ class CPlanWatch {
     // `searches` have now gone out.
     void Searched(std::uint64_t searches);
 
-    // Every planned camera has ended: set, already set, or failed.
+    // Every planned camera has ended: set, already set, or failed. A range
+    // waits for more cameras until it is stopped.
     [[nodiscard]] bool Ended() const;
     // Each planned camera as it stands, in plan order; one not heard yet is
     // NotSeen, one sent and not yet decided Waiting.
@@ -91,6 +104,13 @@ class CPlanWatch {
     };
 
     [[nodiscard]] bool OnHostSubnet(std::uint32_t address) const;
+    // Rows for the cameras of a range first heard in these replies.
+    void TakeNewcomers(const std::vector<CameraRecord>& replies,
+                       const std::vector<CameraRecord>& listed);
+    // The range's next addresses no device, camera or row has, from m_next.
+    [[nodiscard]] std::vector<std::uint32_t> FreeAddresses(
+        std::size_t count, const std::vector<CameraRecord>& listed) const;
+    void AddRow(PlanRow row);
     [[nodiscard]] std::string HeldBy(std::uint32_t address,
                                      const std::vector<CameraRecord>& listed) const;
     void Decide(Planned& planned, CPlanRollout::Outcome outcome);
@@ -104,6 +124,9 @@ class CPlanWatch {
     std::vector<std::uint32_t> m_hostAddresses;
     std::vector<AddressHolder> m_held;
     std::vector<Batch> m_batches;
+    std::optional<Range> m_range;
+    std::uint64_t m_next = 0;            // the range's next address, host order
+    std::vector<CameraRecord> m_listed;  // as last seen, for the addresses to ask about
     unsigned m_refusals = 0;
     std::unordered_set<std::string> m_strangers;  // ids of cameras not in the plan, told once
     std::vector<PlanWatchEvent> m_events;

@@ -57,6 +57,7 @@ grep -q "NEW2\|NEW3" "$work/cam-a.log" && fail "a camera not yet powered was nam
 
 # The installer powers NEW2, then NEW3; NEW1 restarts on its factory address.
 power "$TESTLAN_CAM_B_NS" cam-b.log "id=NEW2,name=Hall,$factory"
+cam_b=${pids[-1]}
 changed NEW2
 kill "${pids[0]}"
 wait "${pids[0]}" 2>/dev/null || true
@@ -136,3 +137,32 @@ set -e
 grep -q "^NEW7 .* waiting$" "$work/out" || fail "$(cat "$work/out")"
 grep -q '"result": "waiting"' "$work/later.json" || fail "$(cat "$work/later.json")"
 echo "Ctrl+C tells and writes what has happened so far"
+
+# A range on arrival: the cameras on another subnet (NEW1 and OLD9, back on
+# their factory address) take the next free addresses by id, and a camera
+# powered later the one after; those on this computer's subnets are left
+# alone.
+new3=$(sets NEW3)
+"$cli" set-network --foreign --ip-from 10.71.1.80 --mask 255.255.255.0 --gateway 10.71.1.1 \
+    --dns 10.71.1.1 --watch --report "$work/range.csv" >"$work/out" 2>"$work/err" &
+range=$!
+pids+=("$range")
+wait_for "$work/err" "OLD9: changed" 300
+kill "$cam_b"
+wait "$cam_b" 2>/dev/null || true
+power "$TESTLAN_CAM_B_NS" cam-b2.log "id=NEW8,name=Dock,$factory"
+wait_for "$work/err" "NEW8: changed" 300
+kill -INT "$range"
+set +e
+wait "$range"
+status=$?
+set -e
+[ "$status" -eq 130 ] || fail "Ctrl+C ended the range with $status: $(cat "$work/err")"
+for camera in NEW1,10.71.1.80 OLD9,10.71.1.81 NEW8,10.71.1.82; do
+    grep -q "^${camera%,*} .* ${camera#*,} .* changed$" "$work/out" || fail "$camera: $(cat "$work/out")"
+    grep -q "^${camera%,*},.*,${camera#*,},255.255.255.0,changed$" "$work/range.csv" ||
+        fail "$camera: $(cat "$work/range.csv")"
+done
+[ "$(sets NEW3)" -eq "$new3" ] || fail "a camera on this computer's subnet was moved"
+grep -q "NEW3: not in the plan, left alone" "$work/err" || fail "$(cat "$work/err")"
+echo "a range on arrival gives each newcomer the next address, and the table pairs them"

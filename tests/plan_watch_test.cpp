@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "protocol/address_text.h"
 #include "protocol/socket.h"
 #include "protocol/text_field.h"
@@ -147,6 +149,39 @@ TEST(PlanWatchTest, EachSendIsFollowedToItsOwnEndAndTheWatchEndsWithTheLast) {
     EXPECT_EQ(Outcome::NotAnswering, result.Cameras()[2].outcome);
     EXPECT_EQ(1u, result.Refusals());
     EXPECT_EQ("NEW3: not answering", Texts(watch.TakeEvents()).back());
+}
+
+TEST(PlanWatchTest, ARangeGivesEachNewcomerTheNextFreeAddressAndLeavesMovedCamerasAlone) {
+    CPlanWatch watch(CPlanWatch::Range{"10.0.0.50", "255.255.255.0", "10.0.0.1", "10.0.0.1"},
+                     Host());
+    // Another device answers for .51; a camera already moved stands on .52.
+    watch.Held({{*ReadAddress("10.0.0.51"), "02:00:00:00:00:51"}});
+    CameraRecord moved = Moved(Factory("OLD1"), "10.0.0.52");
+    moved.subnetMatch = 1;
+    EXPECT_EQ(std::vector<std::uint32_t>({*ReadAddress("10.0.0.50"), *ReadAddress("10.0.0.52"),
+                                          *ReadAddress("10.0.0.53"), *ReadAddress("10.0.0.54"),
+                                          *ReadAddress("10.0.0.55"), *ReadAddress("10.0.0.56"),
+                                          *ReadAddress("10.0.0.57"), *ReadAddress("10.0.0.58")}),
+              watch.AddressesToAsk())
+        << "before any camera is listed, only the link's holders are passed over";
+
+    const std::vector<CameraRecord> first = {Factory("NEWB"), moved, Factory("NEWA")};
+    const std::vector<PlanChange> sent = watch.Arrived(first, first, 1);
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("NEWA", FieldText(sent[0].after.id)) << "those there together go by id";
+    EXPECT_EQ("10.0.0.50", DottedQuad(sent[0].after.ip));
+    EXPECT_EQ("NEWB", FieldText(sent[1].after.id));
+    EXPECT_EQ("10.0.0.53", DottedQuad(sent[1].after.ip)) << "past the device and the camera";
+    EXPECT_EQ("10.0.0.1", DottedQuad(sent[1].after.gateway));
+
+    const std::vector<CameraRecord> later = {Factory("NEWC"), moved};
+    const std::vector<PlanChange> next = watch.Arrived(later, later, 2);
+    ASSERT_EQ(1u, next.size());
+    EXPECT_EQ("10.0.0.54", DottedQuad(next[0].after.ip)) << "a newcomer takes the next address";
+    const std::vector<std::string> texts = Texts(watch.TakeEvents());
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "OLD1: not in the plan, left alone"));
+    EXPECT_EQ(3u, watch.Result().Cameras().size());
+    EXPECT_FALSE(watch.Ended()) << "a range waits for more until it is stopped";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "cli/interrupt.h"
 #include "cli/password_source.h"
 #include "cli/plan_events.h"
+#include "cli/terminal.h"
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/plan_report.h"
@@ -182,8 +183,23 @@ int Watch(const SetNetworkOptions& options, CPlanWatch watch, CCameraSearch& sea
     }
     CCameraSession& session = search.Session();
     session.WatchPlan(std::move(watch), *password);
-    const auto tell = [&session, &options] {
-        for (const PlanWatchEvent& event : session.PlanWatch()->TakeEvents()) {
+    // On a terminal a table of the plan's cameras stands in for the lines,
+    // redrawn in place as they move.
+    const bool board = !options.jsonl && RedrawsInPlace();
+    const auto draw = [&session] {
+        std::cout << "\x1b[H\x1b[2J" << PlanResultText(session.PlanWatch()->Result())
+                  << "Each camera is set up as it answers (Ctrl+C to end)\n"
+                  << std::flush;
+    };
+    const auto tell = [&] {
+        const std::vector<PlanWatchEvent> events = session.PlanWatch()->TakeEvents();
+        if (board) {
+            if (!events.empty()) {
+                draw();
+            }
+            return;
+        }
+        for (const PlanWatchEvent& event : events) {
             if (options.jsonl) {
                 std::cout << EventJsonLine(event, std::chrono::system_clock::now()) << std::flush;
             } else {
@@ -191,6 +207,9 @@ int Watch(const SetNetworkOptions& options, CPlanWatch watch, CCameraSearch& sea
             }
         }
     };
+    if (board) {
+        draw();
+    }
     const auto end = search.WaitUntil(
         [&] {
             tell();
@@ -198,6 +217,9 @@ int Watch(const SetNetworkOptions& options, CPlanWatch watch, CCameraSearch& sea
         },
         std::numeric_limits<std::uint64_t>::max());
     tell();
+    if (board) {
+        std::cout << "\x1b[H\x1b[2J";  // the result takes the board's place
+    }
     return Finish(session.PlanWatch()->Result(), end, options);
 }
 

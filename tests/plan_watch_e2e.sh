@@ -121,6 +121,13 @@ grep -q "^NEW3 .* already set$" "$work/out" || fail "$(cat "$work/out")"
 [ "$(sets NEW3)" -eq "$before" ] || fail "a camera already set was sent its row again"
 echo "a second run sends nothing to what is already set"
 
+# On a terminal the plan's table is drawn in place as its cameras move.
+script -qec "'$cli' set-network --plan '$work/done.csv' --watch" /dev/null \
+    </dev/null >"$work/tty.out" 2>&1 || fail "on a terminal: $(cat "$work/tty.out")"
+[ "$(grep -c $'\x1b\\[2J' "$work/tty.out")" -ge 2 ] || fail "no table redrawn: $(cat -v "$work/tty.out")"
+grep -q "^NEW3 .* already set" "$work/tty.out" || fail "$(cat -v "$work/tty.out")"
+echo "a terminal gets the table in place"
+
 # Ctrl+C ends a watch with what happened so far told and its report written.
 printf 'id,ip\nNEW7,10.71.1.57\n' >"$work/later.csv"
 "$cli" set-network --plan "$work/later.csv" --watch --report "$work/later.json" \

@@ -24,6 +24,15 @@ power() {  # power NAMESPACE LOG CAMERA...: a fakecam with these cameras, answer
     pids+=($!)
     wait_for "$work/$log" "cameras on UDP port"
 }
+# Ends a watch as Ctrl+C does; it must exit 130.
+interrupt() {  # interrupt PID WHAT
+    kill -INT "$1"
+    set +e
+    wait "$1"
+    status=$?
+    set -e
+    [ "$status" -eq 130 ] || fail "Ctrl+C ended $2 with $status: $(cat "$work/err")"
+}
 # Requests go out as broadcasts: a camera's own simulator applies each once.
 sets() { cat "$work"/cam-*.log | grep -c "recv set-network id=$1 ip=" || true; }
 
@@ -135,12 +144,7 @@ printf 'id,ip\nNEW7,10.71.1.57\n' >"$work/later.csv"
 later=$!
 pids+=("$later")
 wait_for "$work/err" "watching for the 1 camera"
-kill -INT "$later"
-set +e
-wait "$later"
-status=$?
-set -e
-[ "$status" -eq 130 ] || fail "Ctrl+C ended the watch with $status: $(cat "$work/err")"
+interrupt "$later" "the watch"
 grep -q "^NEW7 .* waiting$" "$work/out" || fail "$(cat "$work/out")"
 grep -q '"result": "waiting"' "$work/later.json" || fail "$(cat "$work/later.json")"
 echo "Ctrl+C tells and writes what has happened so far"
@@ -159,12 +163,7 @@ kill "$cam_b"
 wait "$cam_b" 2>/dev/null || true
 power "$TESTLAN_CAM_B_NS" cam-b2.log "id=NEW8,name=Dock,$factory"
 wait_for "$work/err" "NEW8: changed" 300
-kill -INT "$range"
-set +e
-wait "$range"
-status=$?
-set -e
-[ "$status" -eq 130 ] || fail "Ctrl+C ended the range with $status: $(cat "$work/err")"
+interrupt "$range" "the range"
 for camera in NEW1,10.71.1.80 OLD9,10.71.1.81 NEW8,10.71.1.82; do
     grep -q "^${camera%,*} .* ${camera#*,} .* changed$" "$work/out" || fail "$camera: $(cat "$work/out")"
     grep -q "^${camera%,*},.*,${camera#*,},255.255.255.0,changed$" "$work/range.csv" ||

@@ -85,6 +85,10 @@ stop_cameras() {
 }
 start_cameras 1 1.0.0.1
 host=$(prefix host)
+# The host's Wine server stays for the whole run: one that ends a few
+# seconds after its last program can refuse the next program as it goes
+# ("recvmsg: Connection reset by peer"). The cleanup ends it.
+WINEPREFIX=$host wineserver -p
 run() {
     "$wine_run" "$host" "$cli" "$@" >"$work/out" 2>"$work/err"
 }

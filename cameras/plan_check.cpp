@@ -17,10 +17,6 @@ namespace vantrel {
 
 namespace {
 
-std::string Where(std::size_t line) {
-    return line == 0 ? "" : " (line " + std::to_string(line) + ")";
-}
-
 // A plan's empty cell keeps the camera's value.
 NetworkChanges ChangesOf(const PlanRow& row) {
     const auto given = [](const std::string& cell) {
@@ -31,6 +27,10 @@ NetworkChanges ChangesOf(const PlanRow& row) {
 }
 
 }  // namespace
+
+std::string LineText(std::size_t line) {
+    return line == 0 ? "" : " (line " + std::to_string(line) + ")";
+}
 
 CheckedPlan CheckPlan(const std::vector<PlanRow>& rows, const std::vector<CameraRecord>& answering,
                       const std::vector<std::uint32_t>& hostAddresses, bool missingWaits) {
@@ -48,7 +48,7 @@ CheckedPlan CheckPlan(const std::vector<PlanRow>& rows, const std::vector<Camera
         const auto [first, isNew] = planned.emplace(row.id, i);
         if (!isNew) {
             problems.push_back(
-                {row.line, shownId, "is in the plan twice" + Where(rows[first->second].line)});
+                {row.line, shownId, "is in the plan twice" + LineText(rows[first->second].line)});
             continue;
         }
         const auto camera = byId.find(row.id);
@@ -92,7 +92,7 @@ CheckedPlan CheckPlan(const std::vector<PlanRow>& rows, const std::vector<Camera
             problems.push_back({change.line, shownId,
                                 address + " is also given to " +
                                     ShownText(FieldText(other->second->after.id)) +
-                                    Where(other->second->line)});
+                                    LineText(other->second->line)});
         }
         if (const auto holder = staying.find(change.after.ip); holder != staying.end()) {
             const std::string holderId = ShownText(FieldText(holder->second->id));

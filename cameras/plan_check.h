@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cameras/plan_file.h"
@@ -25,6 +26,9 @@ struct CheckedPlan {
     // plan would do. Only changes are ever sent.
     std::vector<PlanChange> proposed;
 };
+
+// " (line 4)" after what another row gives, or nothing for a range's row.
+[[nodiscard]] std::string LineText(std::size_t line);
 
 // Checks a whole plan before anything is sent: each row as the network
 // settings window checks its form, with its messages, then what no single

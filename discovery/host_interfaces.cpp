@@ -24,4 +24,10 @@ bool IsOnLocalSubnet(const CameraRecord& camera, const std::vector<HostInterface
     });
 }
 
+bool OnHostSubnet(std::uint32_t address, const std::vector<HostInterface>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [address](const HostInterface& row) {
+        return !row.loopback && row.mask != 0 && (address & row.mask) == (row.address & row.mask);
+    });
+}
+
 }  // namespace vantrel

@@ -24,6 +24,10 @@ struct HostInterface {
 // cannot be read.
 [[nodiscard]] std::optional<std::vector<HostInterface>> ReadHostInterfaces();
 
+// Whether the address (network order) is on a subnet of one of the rows,
+// loopback aside: a camera there is reachable, and the link can be asked.
+[[nodiscard]] bool OnHostSubnet(std::uint32_t address, const std::vector<HostInterface>& rows);
+
 // The names of the interfaces a search goes out on, each once, in order.
 [[nodiscard]] std::vector<std::string> SearchedInterfaceNames(
     const std::vector<HostInterface>& rows);

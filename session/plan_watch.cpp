@@ -20,10 +20,6 @@ namespace {
 
 using Outcome = CPlanRollout::Outcome;
 
-std::string Where(std::size_t line) {
-    return line == 0 ? "" : " (line " + std::to_string(line) + ")";
-}
-
 }  // namespace
 
 std::string EventText(const PlanWatchEvent& event) {
@@ -159,7 +155,7 @@ std::vector<PlanProblem> CPlanWatch::Problems(const std::vector<CameraRecord>& l
         if (!isNew && (waiting || other->second.waiting)) {
             problems.push_back({row.line, id,
                                 shown + " is also given to " + ShownText(other->second.row->id) +
-                                    Where(other->second.row->line)});
+                                    LineText(other->second.row->line)});
         }
         if (waiting && std::find(m_hostAddresses.begin(), m_hostAddresses.end(), *address) !=
                            m_hostAddresses.end()) {
@@ -173,17 +169,12 @@ std::vector<PlanProblem> CPlanWatch::Problems(const std::vector<CameraRecord>& l
     return problems;
 }
 
-bool CPlanWatch::OnHostSubnet(std::uint32_t address) const {
-    return std::any_of(m_host.begin(), m_host.end(), [address](const HostInterface& row) {
-        return !row.loopback && row.mask != 0 && (address & row.mask) == (row.address & row.mask);
-    });
-}
-
 std::vector<std::uint32_t> CPlanWatch::AddressesToAsk() const {
     // A range asks ahead about the addresses its next cameras would take.
     if (m_range) {
         std::vector<std::uint32_t> ahead = FreeAddresses(RANGE_ASKED_AHEAD, m_listed);
-        std::erase_if(ahead, [this](std::uint32_t address) { return !OnHostSubnet(address); });
+        std::erase_if(ahead,
+                      [this](std::uint32_t address) { return !OnHostSubnet(address, m_host); });
         return ahead;
     }
     std::vector<std::uint32_t> addresses;
@@ -191,7 +182,8 @@ std::vector<std::uint32_t> CPlanWatch::AddressesToAsk() const {
         if (planned.stage != Stage::Waiting || planned.row.dhcp) {
             continue;
         }
-        if (const auto address = ReadAddress(planned.row.ip); address && OnHostSubnet(*address)) {
+        if (const auto address = ReadAddress(planned.row.ip);
+            address && OnHostSubnet(*address, m_host)) {
             addresses.push_back(*address);
         }
     }

@@ -103,7 +103,6 @@ class CPlanWatch {
         bool over = false;
     };
 
-    [[nodiscard]] bool OnHostSubnet(std::uint32_t address) const;
     // Rows for the cameras of a range first heard in these replies.
     void TakeNewcomers(const std::vector<CameraRecord>& replies,
                        const std::vector<CameraRecord>& listed);

@@ -61,17 +61,11 @@ void CSitePlan::Plan(SitePlan plan) {
     Check();
 }
 
-bool CSitePlan::OnHostSubnet(std::uint32_t address) const {
-    return std::any_of(m_host.begin(), m_host.end(), [address](const HostInterface& row) {
-        return !row.loopback && row.mask != 0 && (address & row.mask) == (row.address & row.mask);
-    });
-}
-
 // A camera's own address needs no asking: a moved camera frees it, and
 // one that stays is a problem already. Neither do this computer's own.
 bool CSitePlan::NeedsAsking(const PlanChange& change) const {
     const std::uint32_t address = change.after.ip;
-    return !change.dhcp && OnHostSubnet(address) && !m_cameraAddresses.contains(address) &&
+    return !change.dhcp && OnHostSubnet(address, m_host) && !m_cameraAddresses.contains(address) &&
            std::none_of(m_host.begin(), m_host.end(),
                         [address](const HostInterface& row) { return row.address == address; });
 }
@@ -94,7 +88,7 @@ std::vector<std::uint32_t> CSitePlan::Unasked() const {
     }
     for (std::size_t spare = 0; spare < SPARE_ADDRESSES && last < 0xfffffffeu; ++spare) {
         const std::uint32_t address = htonl(++last);
-        if (OnHostSubnet(address) && !m_asked.contains(address)) {
+        if (OnHostSubnet(address, m_host) && !m_asked.contains(address)) {
             ask.push_back(address);
         }
     }
@@ -184,7 +178,7 @@ bool CSitePlan::ShownOnRow(const PlanProblem& problem, const PlanRow& row) const
 
 std::string CSitePlan::AddressCheck(const PlanChange& change) const {
     if (change.dhcp || !NeedsAsking(change)) {
-        return OnHostSubnet(change.after.ip) || change.dhcp ? "ok" : "not checked";
+        return OnHostSubnet(change.after.ip, m_host) || change.dhcp ? "ok" : "not checked";
     }
     if (m_unread.contains(change.after.ip)) {
         return "not checked";

@@ -68,7 +68,6 @@ class CSitePlan {
 
   private:
     void Check();
-    [[nodiscard]] bool OnHostSubnet(std::uint32_t address) const;
     [[nodiscard]] bool NeedsAsking(const PlanChange& change) const;
     [[nodiscard]] std::vector<std::uint32_t> Unasked() const;
     [[nodiscard]] std::string AddressCheck(const PlanChange& change) const;

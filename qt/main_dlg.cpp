@@ -61,6 +61,8 @@ CMainDlg::CMainDlg(SessionConfig config, QWidget* parent)
         {0, nullptr},
         {ID_SAVE_LIST, "Save list as…"},
         {ID_COPY_CAMERAS, "Copy"},
+        {0, nullptr},
+        {ID_STOP_WATCHING, "Stop watching"},
     };
     for (const auto& [id, text] : commands) {
         if (text == nullptr) {
@@ -201,6 +203,12 @@ void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
     }
 }
 
+void CMainDlg::PlanWatchChanged() {
+    if (m_cameraDialogEars != nullptr) {
+        m_cameraDialogEars->PlanWatchChanged();
+    }
+}
+
 // An open camera dialog goes, with whatever it has open over it (a file
 // chooser, a message box).
 void CMainDlg::CloseCameraDialog() {
@@ -232,8 +240,8 @@ void CMainDlg::OnListRightButton(QPoint position) {
         return;
     }
     for (QAction* action : m_menu.actions()) {
-        if (action->data().toInt() == ID_ACCESS_CAMERA) {
-            action->setEnabled(m_presenter.OffersWebPage());
+        if (const std::optional<MainCommand> command = MainCommandFor(action->data().toInt())) {
+            action->setEnabled(m_presenter.Offers(*command));
         }
     }
     m_menu.popup(m_list.viewport()->mapToGlobal(position));

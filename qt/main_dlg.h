@@ -60,6 +60,7 @@ class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
     void PasswordRefused() override;
     void SocketFailed() override;
     void PlanChanged(const CPlanRollout& rollout, bool ended) override;
+    void PlanWatchChanged() override;
     void UploadsChanged() override;
 
     void OpenWebPage(const std::string& address) override;

@@ -34,6 +34,7 @@ CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, Q
       m_dnsLabel("DNS Server"),
       m_passwordLabel("Password"),
       m_loadButton("Load plan…"),
+      m_watchRest("Watch for the rest"),
       m_table(0, COLUMNS),
       m_applyButton("Apply"),
       m_reportButton("Save report…"),
@@ -50,6 +51,7 @@ CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, Q
     m_loadButton.setObjectName("loadPlanButton");
     m_planName.setObjectName("planName");
     m_passwordEdit.setObjectName("passwordEdit");
+    m_watchRest.setObjectName("watchRestBox");
     m_table.setObjectName("planTable");
     m_notes.setObjectName("planNotes");
     m_applyButton.setObjectName("applyButton");
@@ -84,6 +86,7 @@ CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, Q
     m_form.addWidget(&m_planName, 4, 2, 1, 3);
     m_form.addWidget(&m_passwordLabel, 5, 0);
     m_form.addWidget(&m_passwordEdit, 5, 1);
+    m_form.addWidget(&m_watchRest, 5, 2, 1, 2);
     m_form.setColumnStretch(4, 1);  // the fields stay together on the left
     for (QRadioButton* choice : {&m_rangeChoice, &m_dhcpChoice, &m_planChoice}) {
         connect(choice, &QRadioButton::toggled, this, [this](bool on) {
@@ -93,6 +96,9 @@ CSiteDlg::CSiteDlg(CCameraSession& session, std::vector<CameraRecord> cameras, Q
         });
     }
     connect(&m_loadButton, &QPushButton::clicked, this, &CSiteDlg::OnLoadPlan);
+    m_watchRest.setEnabled(false);
+    m_watchRest.setToolTip("Set up each planned camera that has not answered yet as it arrives");
+    connect(&m_watchRest, &QCheckBox::clicked, this, &CSiteDlg::OnWatchRest);
 
     m_table.setHorizontalHeaderLabels({"ID", "Name", "Now", "After", "Check"});
     m_table.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -160,6 +166,11 @@ void CSiteDlg::SelectChoice(SiteChoice choice) {
     button.setChecked(true);
 }
 
+void CSiteDlg::ShowWatchRest(bool offered, bool checked) {
+    m_watchRest.setEnabled(offered);
+    m_watchRest.setChecked(checked);
+}
+
 void CSiteDlg::ShowPlanName(const std::string& path) {
     m_planName.setText(Text(path));
 }
@@ -193,19 +204,28 @@ void CSiteDlg::ShowNotes(const std::vector<std::string>& lines) {
 }
 
 void CSiteDlg::LockForm() {
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             &m_rangeChoice, &m_dhcpChoice, &m_planChoice, &m_firstEdit, &m_maskEdit,
-             &m_gatewayEdit, &m_dnsEdit, &m_loadButton, &m_passwordEdit, &m_applyButton}) {
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{&m_rangeChoice, &m_dhcpChoice, &m_planChoice, &m_firstEdit,
+                                         &m_maskEdit, &m_gatewayEdit, &m_dnsEdit, &m_loadButton,
+                                         &m_passwordEdit, &m_watchRest, &m_applyButton}) {
         field->setEnabled(false);
     }
     m_table.setHorizontalHeaderItem(CHECK, std::make_unique<QTableWidgetItem>("Result").release());
 }
 
 void CSiteDlg::ShowOutcome(std::size_t row, const std::string& outcome) {
-    if (static_cast<int>(row) < m_table.rowCount()) {
-        m_table.setItem(static_cast<int>(row), CHECK,
-                        std::make_unique<QTableWidgetItem>(Text(outcome)).release());
+    if (static_cast<int>(row) >= m_table.rowCount()) {
+        return;
     }
+    // A watched plan tells every row after each search.
+    if (QTableWidgetItem* cell = m_table.item(static_cast<int>(row), CHECK)) {
+        cell->setText(Text(outcome));
+        cell->setForeground(palette().color(QPalette::Active, QPalette::Text));
+        cell->setToolTip({});
+        return;
+    }
+    m_table.setItem(static_cast<int>(row), CHECK,
+                    std::make_unique<QTableWidgetItem>(Text(outcome)).release());
 }
 
 std::optional<std::string> CSiteDlg::ChoosePlanFile() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +24,8 @@ namespace vantrel {
 // "Network Settings" for several cameras at once: consecutive addresses
 // from a first one, DHCP for all, or a plan file; one password. The table
 // shows each camera now and after and what the checks found, and Apply
-// waits until nothing is wrong. After Apply each row follows its camera
+// waits until nothing is wrong; a plan's cameras not powered yet are set
+// up as they arrive. After Apply each row follows its camera
 // through the searches; closing the dialog loses nothing, since the
 // session follows the plan and the line under the list counts it.
 class CSiteDlg : public QDialog, public ISessionObserver, private ISiteView {
@@ -35,11 +37,13 @@ class CSiteDlg : public QDialog, public ISessionObserver, private ISiteView {
     void OnFormChanged();
     void OnLoadPlan() { m_presenter.LoadPlan(); }
     void OnApply();
+    void OnWatchRest(bool checked) { m_presenter.WatchRestChanged(checked); }
     void OnSaveReport() { m_presenter.SaveReport(); }
     // The session's word on the plan sent from here.
     void PlanChanged(const CPlanRollout& rollout, bool ended) override {
         m_presenter.PlanChanged(rollout, ended);
     }
+    void PlanWatchChanged() override { m_presenter.PlanWatchChanged(); }
 
     [[nodiscard]] const CSitePlan& Plan() const { return m_presenter.Plan(); }
 
@@ -49,6 +53,7 @@ class CSiteDlg : public QDialog, public ISessionObserver, private ISiteView {
     void ShowNotes(const std::vector<std::string>& lines) override;
     void EnableRange(bool enabled) override;
     void EnableApply(bool enabled) override { m_applyButton.setEnabled(enabled); }
+    void ShowWatchRest(bool offered, bool checked) override;
     void SelectChoice(SiteChoice choice) override;
     void ShowPlanName(const std::string& path) override;
     void LockForm() override;
@@ -68,6 +73,7 @@ class CSiteDlg : public QDialog, public ISessionObserver, private ISiteView {
     QPushButton m_loadButton;
     QLabel m_planName;
     QLineEdit m_passwordEdit;
+    QCheckBox m_watchRest;
     QTableWidget m_table;
     QLabel m_notes;  // what no row shows: the plan's own problems, skipped addresses
     QHBoxLayout m_buttons;

@@ -49,6 +49,7 @@ enum ResourceId : int {
     IDC_PLAN_NOTES = 1031,
     IDC_APPLY = 1032,
     IDC_SAVE_REPORT = 1033,  // in the batch upgrade dialog too
+    IDC_WATCH_REST = 1034,
 
     // The batch upgrade dialog.
     IDC_IMAGE_PATH = 1040,
@@ -67,6 +68,7 @@ enum ResourceId : int {
     ID_FIRMWARE = 32776,
     ID_SAVE_LIST = 32780,  // after the separator, for a site's records
     ID_COPY_CAMERAS = 32781,
+    ID_STOP_WATCHING = 32782,  // a plan's cameras set up as they arrive
 };
 
 }  // namespace vantrel

@@ -201,6 +201,23 @@ void CCameraSession::SendArrivals(const std::vector<CameraRecord>& replies) {
     if (!requests.empty()) {
         m_worker->PostSetNetworks(std::move(requests));
     }
+    TellWatch();
+}
+
+void CCameraSession::TellWatch() {
+    m_statusRestart.clear();
+    ShowStatus(WatchStatusText(m_watch->Result(), false));
+    m_observer.PlanWatchChanged();
+}
+
+void CCameraSession::StopWatching() {
+    if (!Watching()) {
+        return;
+    }
+    const CPlanRollout result = m_watch->Result();
+    m_watchAsking.reset();
+    m_watch.reset();
+    ShowStatus(WatchStatusText(result, true));
     m_observer.PlanWatchChanged();
 }
 
@@ -327,9 +344,9 @@ void CCameraSession::OnSetNetworkResult(std::uint16_t result) {
         m_plan->Refused(1);
         TellPlan();
     }
-    if (m_watch) {
+    if (Watching()) {
         m_watch->Refused(1);
-        m_observer.PlanWatchChanged();
+        TellWatch();
     }
     m_observer.PasswordRefused();
 }
@@ -355,14 +372,14 @@ void CCameraSession::OnCameraRefresh(CSearchSettle::Clock::time_point at) {
     if (m_plan && m_searches > m_planSent + SETTLE_SEARCHES) {
         FinishPlan();
     }
-    if (m_watch) {
+    if (Watching()) {
         m_watch->Searched(m_searches);
         if (m_searches % WATCH_ASKING_SEARCHES == 0 && !m_watchAsking->Busy()) {
             if (std::vector<std::uint32_t> ask = m_watch->AddressesToAsk(); !ask.empty()) {
                 m_watchAsking->Ask(std::move(ask));
             }
         }
-        m_observer.PlanWatchChanged();
+        TellWatch();
     }
     if (!m_config.keepEveryCamera) {
         CCameraTable::Refresh refresh = m_table.DropUnseen();
@@ -436,7 +453,7 @@ void CCameraSession::OnCamerasFound(const std::vector<CameraRecord>& records,
     if (planMoved) {
         TellPlan();
     }
-    if (m_watch && m_worker) {
+    if (Watching() && m_worker) {
         SendArrivals(records);
     }
 }

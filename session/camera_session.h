@@ -117,9 +117,15 @@ class CCameraSession final : public IDiscoverySink {
     // password: those listed now at once, the others as each first answers.
     // The watch holds what the link said of its addresses; the link is
     // asked again every WATCH_ASKING_SEARCHES searches.
+    // The line under the list counts the plan until it has ended.
     void WatchPlan(CPlanWatch watch, std::string_view password);
     static constexpr std::uint64_t WATCH_ASKING_SEARCHES = 5;
     [[nodiscard]] std::optional<CPlanWatch>& PlanWatch() { return m_watch; }
+    // A watched plan still has cameras to come or to confirm.
+    [[nodiscard]] bool Watching() const { return m_watch && !m_watch->Ended(); }
+    // No more of the plan's cameras are set up as they arrive; those sent
+    // their request already are not followed any further.
+    void StopWatching();
 
     // Follows a camera whose image went out through its restart, in the
     // status line; several may be followed at once.
@@ -169,6 +175,7 @@ class CCameraSession final : public IDiscoverySink {
     void TellPlan();
     void OnUploadsChanged();
     void SendArrivals(const std::vector<CameraRecord>& replies);
+    void TellWatch();
     void FollowUploadRestarts();
 
     ISessionDispatcher& m_dispatcher;

@@ -22,6 +22,8 @@ std::optional<MainCommand> MainCommandFor(int menuId) {
             return MainCommand::SaveList;
         case ID_COPY_CAMERAS:
             return MainCommand::Copy;
+        case ID_STOP_WATCHING:
+            return MainCommand::StopWatching;
         default:
             return std::nullopt;
     }
@@ -33,11 +35,23 @@ CMainPresenter::CMainPresenter(IMainView& view, CCameraSession& session,
 
 bool CMainPresenter::MenuOpening(std::vector<CameraRecord> cameras) {
     m_menuCameras = std::move(cameras);
-    return !m_menuCameras.empty();
+    return !m_menuCameras.empty() || m_session.Watching();
 }
 
-bool CMainPresenter::OffersWebPage() const {
-    return m_menuCameras.size() == 1 && vantrel::OffersWebPage(m_menuCameras.front());
+bool CMainPresenter::Offers(MainCommand command) const {
+    switch (command) {
+        case MainCommand::WebPage:
+            return m_menuCameras.size() == 1 && OffersWebPage(m_menuCameras.front());
+        case MainCommand::NetworkSettings:
+        case MainCommand::Firmware:
+        case MainCommand::Copy:
+            return !m_menuCameras.empty();
+        case MainCommand::SaveList:
+            return true;
+        case MainCommand::StopWatching:
+            return m_session.Watching();
+    }
+    return false;
 }
 
 void CMainPresenter::Command(MainCommand command, const std::vector<std::size_t>& selected) {
@@ -52,6 +66,9 @@ void CMainPresenter::Command(MainCommand command, const std::vector<std::size_t>
         case MainCommand::Copy:
             Copy(selected);
             return;
+        case MainCommand::StopWatching:
+            m_session.StopWatching();
+            return;
         default:
             break;
     }
@@ -60,7 +77,7 @@ void CMainPresenter::Command(MainCommand command, const std::vector<std::size_t>
     }
     switch (command) {
         case MainCommand::WebPage:
-            if (OffersWebPage()) {
+            if (Offers(MainCommand::WebPage)) {
                 m_view.OpenWebPage(WebAddress(cameras.front()));
             }
             break;

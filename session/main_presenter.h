@@ -13,7 +13,7 @@
 namespace vantrel {
 
 // The commands of the list's context menu.
-enum class MainCommand { WebPage, NetworkSettings, Firmware, SaveList, Copy };
+enum class MainCommand { WebPage, NetworkSettings, Firmware, SaveList, Copy, StopWatching };
 
 // The command of a menu item's resource id, if it is one of the menu's.
 [[nodiscard]] std::optional<MainCommand> MainCommandFor(int menuId);
@@ -65,10 +65,11 @@ class CMainPresenter {
 
     // The context menu is about to open on these cameras, in list order:
     // its commands act on these copies, whatever happens to the list
-    // meanwhile. False: it does not open.
+    // meanwhile. False: it does not open. With no camera it opens only
+    // while a plan is watched, for "Stop watching".
     [[nodiscard]] bool MenuOpening(std::vector<CameraRecord> cameras);
-    // "Access IP Camera" can be chosen.
-    [[nodiscard]] bool OffersWebPage() const;
+    // The command can be chosen in the menu as it opened.
+    [[nodiscard]] bool Offers(MainCommand command) const;
     // A menu command; Copy copies the lines now selected.
     void Command(MainCommand command, const std::vector<std::size_t>& selected = {});
     // The line double-clicked, whatever else is selected.

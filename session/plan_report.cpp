@@ -107,6 +107,21 @@ std::string PlanStatusText(const CPlanRollout& rollout, bool ended) {
            std::to_string(rollout.Count(Outcome::Changed)) + " show their new settings so far";
 }
 
+std::string WatchStatusText(const CPlanRollout& rollout, bool stopped) {
+    const std::size_t set = rollout.Count(Outcome::Changed) + rollout.Count(Outcome::AlreadySet);
+    const std::size_t waiting = rollout.Count(Outcome::NotSeen) + rollout.Count(Outcome::Waiting);
+    const std::size_t failed = rollout.Cameras().size() - set - waiting;
+    std::string text = "Site plan: " + std::to_string(set) + " of " +
+                       std::to_string(rollout.Cameras().size()) + " set";
+    if (failed > 0) {
+        text += ", " + std::to_string(failed) + " failed";
+    }
+    if (stopped) {
+        return text + ", no longer watching";
+    }
+    return waiting > 0 ? text + ", " + std::to_string(waiting) + " waiting" : text;
+}
+
 std::string PlanResultText(const CPlanRollout& rollout) {
     std::vector<std::vector<std::string>> lines{
         {"ID", "NAME", "ADDRESS", "NEW ADDRESS", "NEW MASK", "RESULT"}};

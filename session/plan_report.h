@@ -18,6 +18,11 @@ namespace vantrel {
 // The line under the list while a plan's cameras show up, and once it ended.
 [[nodiscard]] std::string PlanStatusText(const CPlanRollout& rollout, bool ended);
 
+// The line under the list while a plan is set up as its cameras arrive:
+// "Site plan: 7 of 12 set, 5 waiting", with the failed counted too; once
+// the watch was stopped, what was set and no more.
+[[nodiscard]] std::string WatchStatusText(const CPlanRollout& rollout, bool stopped);
+
 // What became of each camera, then a line that counts the outcomes.
 [[nodiscard]] std::string PlanResultText(const CPlanRollout& rollout);
 

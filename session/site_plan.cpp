@@ -7,6 +7,7 @@
 #include "protocol/shown_text.h"
 #include "protocol/socket.h"
 #include "protocol/text_field.h"
+#include "session/plan_watch.h"
 
 namespace vantrel {
 
@@ -46,6 +47,7 @@ CSitePlan::CSitePlan(std::vector<CameraRecord> answering, std::vector<HostInterf
 void CSitePlan::Range(std::vector<std::string> ids, std::string first, std::string mask,
                       std::string gateway, std::string dns) {
     m_rangeIds = std::move(ids);
+    m_missingWaits = false;
     m_first = std::move(first);
     m_mask = std::move(mask);
     m_gateway = std::move(gateway);
@@ -54,8 +56,9 @@ void CSitePlan::Range(std::vector<std::string> ids, std::string first, std::stri
     Check();
 }
 
-void CSitePlan::Plan(SitePlan plan) {
+void CSitePlan::Plan(SitePlan plan, bool missingWaits) {
     m_rangeIds.clear();
+    m_missingWaits = missingWaits;
     m_plan = std::move(plan);
     m_rounds = 0;
     Check();
@@ -64,8 +67,11 @@ void CSitePlan::Plan(SitePlan plan) {
 // A camera's own address needs no asking: a moved camera frees it, and
 // one that stays is a problem already. Neither do this computer's own.
 bool CSitePlan::NeedsAsking(const PlanChange& change) const {
-    const std::uint32_t address = change.after.ip;
-    return !change.dhcp && OnHostSubnet(address, m_host) && !m_cameraAddresses.contains(address) &&
+    return !change.dhcp && NeedsAsking(change.after.ip);
+}
+
+bool CSitePlan::NeedsAsking(std::uint32_t address) const {
+    return OnHostSubnet(address, m_host) && !m_cameraAddresses.contains(address) &&
            std::none_of(m_host.begin(), m_host.end(),
                         [address](const HostInterface& row) { return row.address == address; });
 }
@@ -82,6 +88,12 @@ std::vector<std::uint32_t> CSitePlan::Unasked() const {
             ask.push_back(change.after.ip);
         }
         last = std::max<std::uint32_t>(last, ntohl(change.after.ip));
+    }
+    for (const PlanRow& row : m_waiting) {
+        if (const std::optional<std::uint32_t> address = ReadAddress(row.ip);
+            !row.dhcp && address && NeedsAsking(*address) && !m_asked.contains(*address)) {
+            ask.push_back(*address);
+        }
     }
     if (ask.empty() || m_rangeIds.empty()) {
         return ask;
@@ -125,7 +137,24 @@ void CSitePlan::Check() {
     for (const HostInterface& row : m_host) {
         own.push_back(row.address);
     }
-    m_checked = CheckPlan(m_plan.rows, m_answering, own);
+    m_checked = CheckPlan(m_plan.rows, m_answering, own, m_missingWaits);
+    m_waiting.clear();
+    if (m_missingWaits) {
+        std::unordered_set<std::string> answering;
+        for (const CameraRecord& camera : m_answering) {
+            answering.emplace(FieldText(camera.id));
+        }
+        for (const PlanRow& row : m_plan.rows) {
+            if (!answering.contains(row.id)) {
+                m_waiting.push_back(row);
+            }
+        }
+        // The rows of cameras still to come are checked as a watch checks
+        // them, with what the link said of every planned address.
+        CPlanWatch watch(m_plan.rows, m_host);
+        watch.Held(Held());
+        m_checked.problems = watch.Problems(m_answering);
+    }
     m_checked.problems.insert(m_checked.problems.end(), m_plan.problems.begin(),
                               m_plan.problems.end());
     m_skipped.clear();
@@ -143,7 +172,7 @@ void CSitePlan::Check() {
             }
         }
         std::sort(m_skipped.begin(), m_skipped.end(), ByAddress);
-    } else {
+    } else if (!m_missingWaits) {
         for (const PlanChange& change : m_checked.proposed) {
             if (const auto held = m_held.find(change.after.ip);
                 !change.dhcp && held != m_held.end()) {
@@ -166,7 +195,16 @@ void CSitePlan::Check() {
 }
 
 bool CSitePlan::Sendable() const {
-    return m_checked.problems.empty() && !m_checked.changes.empty() && AddressesToAsk().empty();
+    return m_checked.problems.empty() && (!m_checked.changes.empty() || !m_waiting.empty()) &&
+           AddressesToAsk().empty();
+}
+
+std::vector<AddressHolder> CSitePlan::Held() const {
+    std::vector<AddressHolder> held;
+    for (const auto& [address, hardware] : m_held) {
+        held.push_back({address, hardware});
+    }
+    return held;
 }
 
 bool CSitePlan::ShownOnRow(const PlanProblem& problem, const PlanRow& row) const {
@@ -220,7 +258,15 @@ std::vector<SitePlanRow> CSitePlan::Rows() const {
                 row.problem = true;
             }
         }
-        if (!row.problem && change != m_checked.proposed.end()) {
+        if (camera == m_answering.end() && m_missingWaits) {
+            // What its row gives is all that is known until it answers.
+            row.after = planned.dhcp
+                            ? "DHCP"
+                            : planned.ip + (planned.mask.empty() ? "" : "/" + planned.mask);
+            if (!row.problem) {
+                row.check = "waiting";
+            }
+        } else if (!row.problem && change != m_checked.proposed.end()) {
             row.check = AddressCheck(*change);
         }
         rows.push_back(std::move(row));

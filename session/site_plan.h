@@ -22,7 +22,7 @@ struct SitePlanRow {
     std::string name;
     std::string now;    // "192.168.1.10/255.255.255.0", or empty if it did not answer
     std::string after;  // the same as planned, or "DHCP"; empty if its row is refused
-    std::string check;  // "ok", "not checked", "checking…", or its problems
+    std::string check;  // "ok", "not checked", "checking…", "waiting", or its problems
     bool problem = false;
 };
 
@@ -30,7 +30,9 @@ struct SitePlanRow {
 // file, checked as a whole before anything is sent; and each planned
 // address on one of this computer's subnets is asked about on the link,
 // so that no camera is given an address another device already holds. A
-// range passes over such addresses; in a plan they are problems.
+// range passes over such addresses; in a plan they are problems. A plan
+// may name cameras that have not answered yet: their rows wait, checked
+// by what they show alone, to be set up as the cameras arrive.
 class CSitePlan {
   public:
     CSitePlan(std::vector<CameraRecord> answering, std::vector<HostInterface> host);
@@ -38,8 +40,10 @@ class CSitePlan {
     // The cameras, by id in this order, on consecutive addresses from first.
     void Range(std::vector<std::string> ids, std::string first, std::string mask,
                std::string gateway, std::string dns);
-    // The plan as it stands: a file's, or DHCP for each camera.
-    void Plan(SitePlan plan);
+    // The plan as it stands: a file's, or DHCP for each camera. With
+    // missingWaits, a camera that has not answered is waited for rather
+    // than a problem.
+    void Plan(SitePlan plan, bool missingWaits = false);
 
     // The addresses still to be asked about; empty once the plan is checked,
     // and after MOST_ASKING_ROUNDS answers for the plan as it stands (a
@@ -54,8 +58,12 @@ class CSitePlan {
     // Every problem, the plan's own and the link's, in plan order; the
     // changes only when there are none.
     [[nodiscard]] const CheckedPlan& Checked() const { return m_checked; }
-    // Nothing wrong, nothing left to ask, and something to send.
+    // Nothing wrong, nothing left to ask, and something to send or to wait for.
     [[nodiscard]] bool Sendable() const;
+    // The planned cameras that have not answered, in plan order.
+    [[nodiscard]] const std::vector<PlanRow>& Waiting() const { return m_waiting; }
+    // What the link said of the planned addresses: the devices holding them.
+    [[nodiscard]] std::vector<AddressHolder> Held() const;
     [[nodiscard]] std::vector<SitePlanRow> Rows() const;
     // The problems no row shows: the plan's as a whole, or a line's that
     // names no camera.
@@ -69,6 +77,7 @@ class CSitePlan {
   private:
     void Check();
     [[nodiscard]] bool NeedsAsking(const PlanChange& change) const;
+    [[nodiscard]] bool NeedsAsking(std::uint32_t address) const;
     [[nodiscard]] std::vector<std::uint32_t> Unasked() const;
     [[nodiscard]] std::string AddressCheck(const PlanChange& change) const;
     [[nodiscard]] bool ShownOnRow(const PlanProblem& problem, const PlanRow& row) const;
@@ -85,6 +94,8 @@ class CSitePlan {
     std::unordered_set<std::uint32_t> m_unread;  // asked, but the table could not be read
     std::unordered_map<std::uint32_t, std::string> m_held;  // address to its device
     std::vector<AddressHolder> m_skipped;
+    bool m_missingWaits = false;
+    std::vector<PlanRow> m_waiting;
 };
 
 // The words of the link's check, shared by the terminal and the windows.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/site_presenter.h"
 
+#include <unordered_map>
+
+#include "protocol/shown_text.h"
 #include "protocol/text_field.h"
 #include "res/string_table.h"
 #include "session/plan_report.h"
@@ -49,7 +52,7 @@ void CSitePresenter::Check() {
             m_plan.Plan(DhcpPlan(ids));
             break;
         case SiteChoice::Plan:
-            m_plan.Plan(m_loaded);
+            m_plan.Plan(m_loaded, /*missingWaits=*/true);
             break;
     }
     AskTheLink();
@@ -77,31 +80,72 @@ void CSitePresenter::LoadPlan() {
     Check();
 }
 
+void CSitePresenter::WatchRestChanged(bool checked) {
+    if (m_sent) {
+        return;
+    }
+    m_watchRest = checked;
+    ShowRows();
+}
+
+bool CSitePresenter::WatchesRest() const {
+    return m_watchRest && !m_plan.Waiting().empty();
+}
+
 void CSitePresenter::ShowRows() {
     if (m_sent) {
         return;  // the rows show results now
     }
     m_view.ShowRows(m_plan.Rows());
     m_view.ShowNotes(m_plan.Notes());
-    m_view.EnableApply(m_plan.Sendable());
+    m_view.ShowWatchRest(!m_plan.Waiting().empty(), WatchesRest());
+    // Without the watch, only the cameras answering now can be sent anything.
+    m_view.EnableApply(m_plan.Sendable() && (WatchesRest() || !m_plan.Checked().changes.empty()));
 }
 
 void CSitePresenter::Apply(std::string_view password) {
-    if (m_sent || !m_plan.Sendable()) {
+    if (m_sent || !m_plan.Sendable() || (!WatchesRest() && m_plan.Checked().changes.empty())) {
         return;
     }
     m_sent = true;
+    for (const SitePlanRow& row : m_plan.Rows()) {
+        m_rowIds.push_back(row.id);
+    }
     m_view.EnableApply(false);
+    m_view.ShowWatchRest(!m_plan.Waiting().empty(), WatchesRest());
     m_view.LockForm();
     m_view.ClearPassword();
+    if (WatchesRest()) {
+        CPlanWatch watch(m_loaded.rows, m_session.HostInterfaces());
+        watch.Held(m_plan.Held());
+        m_watching = true;
+        m_session.WatchPlan(std::move(watch), password);
+        PlanWatchChanged();
+        return;
+    }
     m_session.ApplyPlan(m_plan.Checked().changes, password);
     if (m_session.Plan()) {
         ShowOutcomes(*m_session.Plan());
+        m_view.ShowNotes({PlanStatusText(*m_session.Plan(), false)});
     }
 }
 
+void CSitePresenter::PlanWatchChanged() {
+    if (!m_watching || m_rollout || !m_session.PlanWatch()) {
+        return;
+    }
+    const CPlanRollout result = m_session.PlanWatch()->Result();
+    const bool ended = m_session.PlanWatch()->Ended();
+    if (ended) {
+        m_rollout = result;
+        m_view.EnableReport(true);
+    }
+    ShowOutcomes(result);
+    m_view.ShowNotes({WatchStatusText(result, false)});
+}
+
 void CSitePresenter::PlanChanged(const CPlanRollout& rollout, bool ended) {
-    if (!m_sent) {
+    if (!m_sent || m_watching) {
         return;
     }
     if (ended) {
@@ -109,15 +153,22 @@ void CSitePresenter::PlanChanged(const CPlanRollout& rollout, bool ended) {
         m_view.EnableReport(true);
     }
     ShowOutcomes(rollout);
+    m_view.ShowNotes({PlanStatusText(rollout, ended)});
 }
 
-// Row i is camera i of the plan: a plan is sent whole or not at all.
+// A row whose camera the plan did not send to, because it had not
+// answered and nobody watched for it, is "not sent".
 void CSitePresenter::ShowOutcomes(const CPlanRollout& rollout) {
-    const std::vector<CPlanRollout::Camera>& cameras = rollout.Cameras();
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-        m_view.ShowOutcome(i, std::string(OutcomeText(cameras[i].outcome)));
+    std::unordered_map<std::string, CPlanRollout::Outcome> outcomes;
+    for (const CPlanRollout::Camera& camera : rollout.Cameras()) {
+        outcomes.emplace(ShownText(FieldText(camera.change.after.id)), camera.outcome);
     }
-    m_view.ShowNotes({PlanStatusText(rollout, m_rollout.has_value())});
+    for (std::size_t i = 0; i < m_rowIds.size(); ++i) {
+        const auto outcome = outcomes.find(m_rowIds[i]);
+        m_view.ShowOutcome(
+            i, std::string(OutcomeText(outcome == outcomes.end() ? CPlanRollout::Outcome::NotSent
+                                                                 : outcome->second)));
+    }
 }
 
 void CSitePresenter::SaveReport() {

@@ -40,6 +40,8 @@ class ISiteView {
     // The first address, mask, gateway and DNS fields.
     virtual void EnableRange(bool /*enabled*/) {}
     virtual void EnableApply(bool /*enabled*/) {}
+    // "Watch for the rest": offered while planned cameras have not answered.
+    virtual void ShowWatchRest(bool /*offered*/, bool /*checked*/) {}
     virtual void SelectChoice(SiteChoice /*choice*/) {}
     virtual void ShowPlanName(const std::string& /*path*/) {}
     // Apply was pressed: nothing of the form can change any more, and the
@@ -57,9 +59,11 @@ class ISiteView {
 // from a first one, DHCP for all, or a plan file; one password. The table
 // shows each camera now and after and what the checks found, the link is
 // asked about every planned address on this computer's subnets, and Apply
-// waits until nothing is wrong. After Apply each row follows its camera
-// through the searches; closing the dialog loses nothing, since the
-// session follows the plan and the line under the list counts it.
+// waits until nothing is wrong. A plan may name cameras not powered yet:
+// their rows wait, and unless told not to, the session sets each up as it
+// arrives. After Apply each row follows its camera through the searches;
+// closing the dialog loses nothing, since the session follows the plan
+// and the line under the list counts it.
 class CSitePresenter {
   public:
     // dispatcher: the window's, where the link's answers come back.
@@ -71,11 +75,15 @@ class CSitePresenter {
     void Open();
     void FormChanged(const SiteForm& form);
     void LoadPlan();
+    // "Watch for the rest" was checked or cleared.
+    void WatchRestChanged(bool checked);
     // "Apply", with the password as typed.
     void Apply(std::string_view password);
     void SaveReport();
     // The session's word on the plan sent from here.
     void PlanChanged(const CPlanRollout& rollout, bool ended);
+    // The session's word on the plan watched from here.
+    void PlanWatchChanged();
 
     [[nodiscard]] const CSitePlan& Plan() const { return m_plan; }
 
@@ -84,6 +92,8 @@ class CSitePresenter {
     void AskTheLink();
     void ShowRows();
     void ShowOutcomes(const CPlanRollout& rollout);
+    // Apply waits for the cameras still to come.
+    [[nodiscard]] bool WatchesRest() const;
 
     ISiteView& m_view;
     CCameraSession& m_session;
@@ -92,6 +102,9 @@ class CSitePresenter {
     SiteForm m_form;
     SitePlan m_loaded;  // the plan file's, once one is loaded
     bool m_sent = false;
+    bool m_watchRest = true;                // as the box says
+    bool m_watching = false;                // Apply handed the plan to the session's watch
+    std::vector<std::string> m_rowIds;      // the table's, as it was sent
     std::optional<CPlanRollout> m_rollout;  // once the plan has ended
     CAddressAsking m_asking;                // last: its thread stops first
 };

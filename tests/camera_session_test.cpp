@@ -631,6 +631,112 @@ struct MainView final : IMainView {
     std::vector<bool> stakes;
 };
 
+struct WatchedSiteView final : ISiteView {
+    void ShowRows(const std::vector<SitePlanRow>& shown) override { rows = shown; }
+    void ShowNotes(const std::vector<std::string>& lines) override { notes = lines; }
+    void EnableApply(bool on) override { apply = on; }
+    void ShowWatchRest(bool isOffered, bool isChecked) override {
+        offered = isOffered;
+        checked = isChecked;
+    }
+    void ShowOutcome(std::size_t row, const std::string& text) override {
+        outcomes.resize(std::max(outcomes.size(), row + 1));
+        outcomes[row] = text;
+    }
+    void EnableReport(bool on) override { report = on; }
+    std::optional<std::string> ChoosePlanFile() override { return planFile; }
+
+    std::vector<SitePlanRow> rows;
+    std::vector<std::string> notes, outcomes;
+    bool apply = false, offered = false, checked = false, report = false;
+    std::optional<std::string> planFile;
+};
+
+TEST_F(CameraSessionTest, APlannedCameraNotYetPoweredWaitsAndIsSetUpWhenItArrives) {
+    CCameraSession session(dispatcher, told, Config(9));
+    ASSERT_TRUE(session.Start());
+    session.OnCamerasFound({Camera("CAM1")});
+    WatchedSiteView view;
+    CSitePresenter site(view, session, dispatcher, session.Records());
+    site.Open();
+    EXPECT_FALSE(view.offered) << "every camera of a range is here";
+
+    // A camera still to come is checked by what its row shows alone.
+    view.planFile = ::testing::TempDir() + "watched-clash.csv";
+    std::ofstream(*view.planFile) << "id,ip\nCAM1,10.0.0.21\nCAM2,10.0.0.5\nCAM3,10.0.0.21\n";
+    site.LoadPlan();
+    ASSERT_EQ(3u, view.rows.size());
+    EXPECT_EQ("10.0.0.5 is this computer's own address", view.rows[1].check);
+    EXPECT_EQ("10.0.0.21 is also given to CAM1 (line 2)", view.rows[2].check);
+    EXPECT_FALSE(view.apply);
+
+    view.planFile = ::testing::TempDir() + "watched.csv";
+    std::ofstream(*view.planFile) << "id,ip\nCAM1,10.0.0.21\nCAM2,10.0.0.22\n";
+    site.LoadPlan();
+    ASSERT_TRUE(RunUntil([&] { return view.apply; })) << "the link is asked about both";
+    EXPECT_EQ("", view.rows[1].now);
+    EXPECT_EQ("10.0.0.22", view.rows[1].after);
+    EXPECT_EQ("waiting", view.rows[1].check);
+    EXPECT_FALSE(view.rows[1].problem);
+    EXPECT_TRUE(view.offered && view.checked) << "watching is on when a camera is waiting";
+    site.WatchRestChanged(false);
+    EXPECT_TRUE(view.offered && !view.checked && view.apply) << "CAM1 alone can be sent";
+    site.WatchRestChanged(true);
+
+    MainView window;
+    CMainPresenter main(window, session, dispatcher);
+    EXPECT_FALSE(main.MenuOpening({}));
+    site.Apply("pw");
+    EXPECT_TRUE(session.Watching());
+    EXPECT_EQ((std::vector<std::string>{"not confirmed yet", "waiting"}), view.outcomes);
+    EXPECT_EQ("Site plan: 0 of 2 set, 2 waiting", told.status);
+    ASSERT_TRUE(main.MenuOpening({})) << "the menu opens to stop the watch";
+    EXPECT_TRUE(main.Offers(MainCommand::StopWatching));
+    EXPECT_FALSE(main.Offers(MainCommand::NetworkSettings));
+
+    // CAM1 shows its new address; CAM2 is powered and answers on the
+    // factory address, then on its own.
+    session.OnCameraRefresh();
+    session.OnCamerasFound({Camera("CAM1", "10.0.0.21"), Camera("CAM2", "192.168.1.10")});
+    session.OnCameraRefresh();
+    site.PlanWatchChanged();
+    EXPECT_EQ((std::vector<std::string>{"changed", "not confirmed yet"}), view.outcomes);
+    EXPECT_EQ("Site plan: 1 of 2 set, 1 waiting", told.status);
+    EXPECT_EQ(std::vector<std::string>{"Site plan: 1 of 2 set, 1 waiting"}, view.notes);
+    EXPECT_FALSE(view.report);
+    session.OnCamerasFound({Camera("CAM2", "10.0.0.22")});
+    session.OnCameraRefresh();
+    site.PlanWatchChanged();
+    EXPECT_EQ((std::vector<std::string>{"changed", "changed"}), view.outcomes);
+    EXPECT_EQ("Site plan: 2 of 2 set", told.status);
+    EXPECT_TRUE(view.report);
+    EXPECT_FALSE(session.Watching());
+    EXPECT_FALSE(main.MenuOpening({})) << "nothing left to stop";
+}
+
+TEST_F(CameraSessionTest, StoppingAWatchSendsNothingMoreAndSaysWhatWasSet) {
+    CCameraSession session(dispatcher, told, Config(9));
+    ASSERT_TRUE(session.Start());
+    CPlanWatch watch(std::vector<PlanRow>{{2, "CAM1", "10.0.0.21", "", "", "", false},
+                                          {3, "CAM2", "10.0.0.22", "", "", "", false}},
+                     session.HostInterfaces());
+    session.WatchPlan(std::move(watch), "pw");
+    session.OnCamerasFound({Camera("CAM1", "10.0.0.21")});
+    EXPECT_EQ("Site plan: 1 of 2 set, 1 waiting", told.status) << "CAM1 is already set";
+
+    MainView window;
+    CMainPresenter main(window, session, dispatcher);
+    ASSERT_TRUE(main.MenuOpening({}));
+    main.Command(MainCommand::StopWatching);
+    EXPECT_FALSE(session.Watching());
+    EXPECT_EQ("Site plan: 1 of 2 set, no longer watching", told.status);
+    session.OnCamerasFound({Camera("CAM2", "192.168.1.10")});
+    session.OnCameraRefresh();
+    EXPECT_EQ("Site plan: 1 of 2 set, no longer watching", told.status)
+        << "a camera that arrives now is left alone";
+    EXPECT_FALSE(session.PlanWatch());
+}
+
 TEST_F(CameraSessionTest, AnEndWithACameraDialogOpenClosesItSendsNothingAndThenEndsTheWindow) {
     Cameras cameras({Camera("CAM1", "192.168.7.2")});
     CCameraSession session(dispatcher, told, Config(cameras.responder.Port()));
@@ -706,12 +812,12 @@ TEST_F(CameraSessionTest, TheMenuActsOnWhatItOpenedOnAndTellsOnePasswordBoxAtATi
 
     EXPECT_FALSE(main.MenuOpening({}));
     ASSERT_TRUE(main.MenuOpening({session.Records()[0]}));
-    EXPECT_TRUE(main.OffersWebPage());
+    EXPECT_TRUE(main.Offers(MainCommand::WebPage));
     session.OnCamerasFound({});  // the list changes under the open menu
     main.Command(MainCommand::WebPage);
     EXPECT_EQ(std::vector<std::string>{"http://10.0.0.2"}, view.pages);
     ASSERT_TRUE(main.MenuOpening({web, bare}));
-    EXPECT_FALSE(main.OffersWebPage());
+    EXPECT_FALSE(main.Offers(MainCommand::WebPage));
     main.Command(MainCommand::WebPage);
     main.Command(MainCommand::NetworkSettings);
     main.Command(MainCommand::Firmware);

@@ -448,12 +448,14 @@ class MainDlgTest : public QObject {
             QTRY_VERIFY(m_window->Menu().isVisible());
             QCOMPARE(List()->CurrentLine(), line);
             const QList<QAction*> actions = m_window->Menu().actions();
-            QCOMPARE(actions.size(), 6);
+            QCOMPARE(actions.size(), 8);
             QCOMPARE(actions[0]->text(), QString("Access IP Camera"));
             QVERIFY(actions[3]->isSeparator());
             QCOMPARE(actions[4]->text(), QString("Save list as…"));
             QCOMPARE(actions[5]->text(), QString("Copy"));
             QCOMPARE(actions[5]->shortcut(), QKeySequence(QKeySequence::Copy));
+            QCOMPARE(actions[7]->text(), QString("Stop watching"));
+            QVERIFY2(!actions[7]->isEnabled(), "no plan is watched");
             QCOMPARE(actions[0]->isEnabled(), enabled[line]);
             QVERIFY(actions[1]->isEnabled() && actions[2]->isEnabled());
             m_window->Menu().hide();
@@ -773,7 +775,7 @@ class MainDlgTest : public QObject {
         // single '&' as a shortcut mark, which takes the '&' away.
         QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(&m_window->Menu());
         QVERIFY(menu != nullptr);
-        QCOMPARE(menu->childCount(), 6);
+        QCOMPARE(menu->childCount(), 8);
         QCOMPARE(menu->child(0)->text(QAccessible::Name), QString("Access IP Camera"));
         QCOMPARE(menu->child(1)->text(QAccessible::Name), QString("Network Settings"));
         QCOMPARE(menu->child(2)->text(QAccessible::Name), QString("Firmware Version & Upgrade"));

@@ -338,7 +338,7 @@ class SiteWorkTest : public QObject {
             QVERIFY(!apply->isEnabled());
 
             // The plan file: the held address, an address that stays
-            // another camera's, a camera that did not answer.
+            // another camera's, a camera not powered yet.
             CFileChooser::SetNextAnswer(plan);
             QTest::mouseClick(site->findChild<QPushButton*>("loadPlanButton"), Qt::LeftButton);
             QVERIFY(site->findChild<QRadioButton*>("planChoice")->isChecked());
@@ -347,8 +347,8 @@ class SiteWorkTest : public QObject {
                      (QStringList{"192.168.1.21 is in use: a device with hardware address "
                                   "66:2e:11:00:00:21 answers for it",
                                   "192.168.1.50 is OLD's address, and the plan does not move OLD",
-                                  "did not answer"}));
-            QVERIFY(notes->text().startsWith("the cameras that answered: "));
+                                  "waiting"}));
+            QVERIFY(site->findChild<QCheckBox*>("watchRestBox")->isChecked());
             QVERIFY(!apply->isEnabled());
 
             // DHCP for all needs no asking.
@@ -377,6 +377,70 @@ class SiteWorkTest : public QObject {
         QVERIFY2(saved.find("\"password_refusals\": 2") != std::string::npos, saved.c_str());
         QCOMPARE(CMessageBox::TakeRecorded(),
                  (std::vector<int>{IDS_INCORRECT_PASSWORD, IDS_INCORRECT_PASSWORD}));
+    }
+
+    void aPlannedCameraThatAnswersOnlyAfterApplyIsSetUpAndConfirmed() {
+        const CameraRecord old = Camera("OLD", "192.168.1.50");
+        Search({Camera("NEW1"), old});
+        QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+        const QString plan = m_files.filePath("arrive.csv");
+        std::ofstream(plan.toStdString()) << "id,ip\nNEW1,192.168.1.31\nNEW2,192.168.1.32\n";
+        CameraRecord moved1 = Camera("NEW1", "192.168.1.31");
+        CameraRecord moved2 = Camera("NEW2", "192.168.1.32");
+        WhenModal(m_timers.get(), [&](QWidget* modal) {
+            const auto closing = qScopeGuard([modal] { static_cast<QDialog*>(modal)->reject(); });
+            auto* site = qobject_cast<CSiteDlg*>(modal);
+            QVERIFY(site != nullptr);
+            auto* table = site->findChild<QTableWidget*>("planTable");
+            auto* apply = site->findChild<QPushButton*>("applyButton");
+            auto* watch = site->findChild<QCheckBox*>("watchRestBox");
+            QVERIFY(!watch->isEnabled());
+            CFileChooser::SetNextAnswer(plan);
+            QTest::mouseClick(site->findChild<QPushButton*>("loadPlanButton"), Qt::LeftButton);
+            QTRY_VERIFY(apply->isEnabled());
+            QCOMPARE(Column(table, 4), (QStringList{"ok", "waiting"}));
+            QVERIFY(watch->isEnabled() && watch->isChecked());
+
+            Settle();
+            QTest::mouseClick(apply, Qt::LeftButton);
+            QCOMPARE(Requests(Datagrams(m_camera->socket.Get(), 2000)), 1);
+            QVERIFY(!watch->isEnabled());
+            QCOMPARE(Column(table, 4), (QStringList{"not confirmed yet", "waiting"}));
+            Answer({moved1, old});
+            Answer({moved1, old});
+            QTRY_COMPARE(Column(table, 4), (QStringList{"changed", "waiting"}));
+
+            // NEW2 is powered after Apply, on the factory address.
+            Answer({moved1, old, Camera("NEW2")});
+            QCOMPARE(Requests(Datagrams(m_camera->socket.Get(), 2000)), 1);
+            QTRY_COMPARE(Column(table, 4), (QStringList{"changed", "not confirmed yet"}));
+            QCOMPARE(site->findChild<QLabel*>("planNotes")->text(),
+                     QString("Site plan: 1 of 2 set, 1 waiting"));
+            // Closed before NEW2 is confirmed: the watch goes on.
+        });
+        Command(ID_NETWORK_SETTINGS);
+        auto* line = m_window->findChild<QLabel*>("restartStatus");
+        QCOMPARE(line->text(), QString("Site plan: 1 of 2 set, 1 waiting"));
+        // Whether the menu opens, with nothing selected, and offers to stop.
+        List()->clearSelection();
+        const auto stopOffered = [this] {
+            m_window->OnListRightButton({5, 5});
+            const bool opened = m_window->Menu().isVisible();
+            m_window->Menu().hide();
+            for (QAction* action : m_window->Menu().actions()) {
+                if (action->data().toInt() == ID_STOP_WATCHING) {
+                    return opened && action->isEnabled();
+                }
+            }
+            return false;
+        };
+        QVERIFY(stopOffered());
+        QVERIFY2(!m_window->Menu().actions()[1]->isEnabled(), "no camera to set up");
+        Answer({moved1, old, moved2});
+        Answer({moved1, old, moved2});
+        QTRY_COMPARE(line->text(), QString("Site plan: 2 of 2 set"));
+        QVERIFY2(!stopOffered(), "nothing is left to watch");
+        QCOMPARE(Requests(Datagrams(m_camera->socket.Get(), 300)), 0);
     }
 
     void aBatchUpgradeGoesOnPastAFaultedCameraAndCannotCloseMidUpload() {

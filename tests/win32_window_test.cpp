@@ -1095,8 +1095,10 @@ TEST_F(SiteWindowTest, ManyAreSelectedAndEachSelectionStaysOnItsCamera) {
     EXPECT_TRUE(open);
     EXPECT_NE(access & MF_GRAYED, 0u);
     EXPECT_EQ(SelectedIds(), (std::vector<std::string>{"A", "E"}));
-    EXPECT_EQ(GetMenuItemCount(menu), 6);
+    EXPECT_EQ(GetMenuItemCount(menu), 8);
     EXPECT_NE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_NE(GetMenuState(menu, ID_STOP_WATCHING, MF_BYCOMMAND) & MF_GRAYED, 0u)
+        << "no plan is watched";
     wchar_t text[64] = {};
     GetMenuStringW(menu, ID_SAVE_LIST, text, 64, MF_BYCOMMAND);
     EXPECT_EQ(std::wstring(text), L"Save list as\u2026");
@@ -1217,15 +1219,13 @@ TEST_F(SiteWindowTest, EveryProblemIsToldWithApplyDisabledAndAPlanIsRead) {
             EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SITE_PLAN), BST_CHECKED);
             EXPECT_TRUE(PumpUntil(
                 [&] { return Cell(dialog, IDC_PLAN_TABLE, 0, 4).rfind(L"checking", 0) != 0; }));
-            EXPECT_EQ(Column(dialog, IDC_PLAN_TABLE, 4),
-                      (std::vector<std::wstring>{
-                          L"192.168.1.21 is in use: a device with hardware address "
-                          L"66:2e:11:00:00:21 answers for it",
-                          L"192.168.1.50 is OLD's address, and the plan does not move OLD",
-                          L"did not answer"}));
             EXPECT_EQ(
-                TextOf(GetDlgItem(dialog, IDC_PLAN_NOTES)).rfind(L"the cameras that answered: ", 0),
-                0u);
+                Column(dialog, IDC_PLAN_TABLE, 4),
+                (std::vector<std::wstring>{
+                    L"192.168.1.21 is in use: a device with hardware address "
+                    L"66:2e:11:00:00:21 answers for it",
+                    L"192.168.1.50 is OLD's address, and the plan does not move OLD", L"waiting"}));
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_WATCH_REST), BST_CHECKED);
             EXPECT_FALSE(Enabled(dialog, IDC_APPLY));
 
             Click(dialog, IDC_SITE_DHCP);
@@ -1254,6 +1254,83 @@ TEST_F(SiteWindowTest, EveryProblemIsToldWithApplyDisabledAndAPlanIsRead) {
     EXPECT_EQ(CMessageBox::TakeRecorded(),
               (std::vector<int>{IDS_INCORRECT_PASSWORD, IDS_INCORRECT_PASSWORD}));
     std::filesystem::remove(report);
+}
+
+TEST_F(SiteWindowTest, APlannedCameraThatAnswersOnlyAfterApplyIsSetUpAndConfirmed) {
+    const CameraRecord old = New("OLD", "192.168.1.50");
+    Search({New("NEW1"), old});
+    CtrlKey('A');
+    const std::filesystem::path plan =
+        TempFile("arrive.csv", "id,ip\nNEW1,192.168.1.31\nNEW2,192.168.1.32\n");
+    const CameraRecord moved1 = New("NEW1", "192.168.1.31");
+    const CameraRecord moved2 = New("NEW2", "192.168.1.32");
+    bool ran = false;
+    {
+        const WhenModal up(Window(), [&](HWND dialog) {
+            EXPECT_FALSE(Enabled(dialog, IDC_WATCH_REST));
+            CFileChooser::SetNextAnswer(Utf8Path(plan));
+            Click(dialog, IDC_LOAD_PLAN);
+            EXPECT_TRUE(PumpUntil([&] { return Enabled(dialog, IDC_APPLY); }, 10s));
+            EXPECT_EQ(Column(dialog, IDC_PLAN_TABLE, 4),
+                      (std::vector<std::wstring>{L"ok", L"waiting"}));
+            EXPECT_TRUE(Enabled(dialog, IDC_WATCH_REST));
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_WATCH_REST), BST_CHECKED);
+
+            (void)Requests(300);
+            Click(dialog, IDC_APPLY);
+            EXPECT_EQ(Requests(2000), 1);
+            EXPECT_FALSE(Enabled(dialog, IDC_WATCH_REST));
+            Answer({moved1, old});
+            Answer({moved1, old});
+            EXPECT_EQ(Column(dialog, IDC_PLAN_TABLE, 4),
+                      (std::vector<std::wstring>{L"changed", L"waiting"}));
+
+            // NEW2 is powered after Apply, on the factory address.
+            Answer({moved1, old, New("NEW2")});
+            EXPECT_EQ(Requests(2000), 1);
+            EXPECT_EQ(Column(dialog, IDC_PLAN_TABLE, 4),
+                      (std::vector<std::wstring>{L"changed", L"not confirmed yet"}));
+            EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_PLAN_NOTES)),
+                      L"Site plan: 1 of 2 set, 1 waiting");
+            ran = true;
+            // Closed before NEW2 is confirmed: the watch goes on.
+            Click(dialog, IDCANCEL);
+        });
+        Command(ID_NETWORK_SETTINGS);
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(TextOf(m_window->StatusLine()), L"Site plan: 1 of 2 set, 1 waiting");
+
+    // With nothing selected, the menu opens for "Stop watching" alone.
+    static bool open;
+    static UINT stop, settings;
+    static HMENU menu;
+    menu = GetSubMenu(m_window->Menu(), 0);
+    const auto probeMenu = [this] {
+        open = false;
+        const UINT_PTR probe = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            const HWND shown = FindWindowW(L"#32768", nullptr);  // a menu's window
+            open = shown != nullptr && IsWindowVisible(shown);
+            stop = GetMenuState(menu, ID_STOP_WATCHING, MF_BYCOMMAND);
+            settings = GetMenuState(menu, ID_NETWORK_SETTINGS, MF_BYCOMMAND);
+            EndMenu();
+        });
+        SendMessageW(Window(), WM_LIST_RBUTTON, 0, MAKELPARAM(5, 400));
+        PumpUntil([] { return open; }, 1s);
+        KillTimer(nullptr, probe);
+    };
+    SelectLines({});
+    probeMenu();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(stop & MF_GRAYED, 0u);
+    EXPECT_NE(settings & MF_GRAYED, 0u) << "no camera to set up";
+
+    Answer({moved1, old, moved2});
+    Answer({moved1, old, moved2});
+    EXPECT_EQ(TextOf(m_window->StatusLine()), L"Site plan: 2 of 2 set");
+    probeMenu();
+    EXPECT_FALSE(open) << "nothing is left to watch";
+    EXPECT_EQ(Requests(300), 0);
 }
 
 TEST_F(SiteWindowTest, ABatchUpgradeGoesOnPastAFaultedCameraAndCannotCloseMidUpload) {

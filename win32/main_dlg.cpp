@@ -312,6 +312,12 @@ void CMainDlg::PlanChanged(const CPlanRollout& rollout, bool ended) {
     }
 }
 
+void CMainDlg::PlanWatchChanged() {
+    if (m_cameraDialogEars != nullptr) {
+        m_cameraDialogEars->PlanWatchChanged();
+    }
+}
+
 void CMainDlg::UploadAtStake(bool atStake) {
     if (atStake) {
         ShutdownBlockReasonCreate(Handle(), WHY_NOT_NOW);
@@ -367,8 +373,13 @@ void CMainDlg::OnListRightButton(POINT point) {
         return;
     }
     const HMENU popup = GetSubMenu(m_menu.get(), 0);
-    EnableMenuItem(popup, ID_ACCESS_CAMERA,
-                   MF_BYCOMMAND | (m_presenter.OffersWebPage() ? MF_ENABLED : MF_GRAYED));
+    for (int item = 0; item < GetMenuItemCount(popup); ++item) {
+        const UINT id = GetMenuItemID(popup, item);
+        if (const std::optional<MainCommand> command = MainCommandFor(static_cast<int>(id))) {
+            EnableMenuItem(popup, id,
+                           MF_BYCOMMAND | (m_presenter.Offers(*command) ? MF_ENABLED : MF_GRAYED));
+        }
+    }
     ClientToScreen(m_list.Handle(), &point);
     TrackPopupMenu(popup, 0, point.x, point.y, 0, Handle(), nullptr);
 }

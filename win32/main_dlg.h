@@ -58,6 +58,7 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     void PasswordRefused() override;
     void SocketFailed() override;
     void PlanChanged(const CPlanRollout& rollout, bool ended) override;
+    void PlanWatchChanged() override;
     void UploadsChanged() override;
 
     void OnListRightButton(POINT point);

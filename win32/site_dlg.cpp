@@ -51,6 +51,12 @@ bool CSiteDlg::OnCommand(int id, int code) {
         case IDC_LOAD_PLAN:
             m_presenter.LoadPlan();
             return true;
+        case IDC_WATCH_REST:
+            if (code == BN_CLICKED) {
+                m_presenter.WatchRestChanged(IsDlgButtonChecked(Handle(), IDC_WATCH_REST) ==
+                                             BST_CHECKED);
+            }
+            return true;
         case IDC_APPLY:
             m_presenter.Apply(Latin1(ItemText(IDC_SITE_PASSWORD)));
             return true;
@@ -122,6 +128,11 @@ void CSiteDlg::EnableApply(bool enabled) {
     EnableWindow(Item(IDC_APPLY), enabled ? TRUE : FALSE);
 }
 
+void CSiteDlg::ShowWatchRest(bool offered, bool checked) {
+    EnableWindow(Item(IDC_WATCH_REST), offered ? TRUE : FALSE);
+    CheckDlgButton(Handle(), IDC_WATCH_REST, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void CSiteDlg::SelectChoice(SiteChoice choice) {
     CheckRadioButton(Handle(), IDC_SITE_RANGE, IDC_SITE_PLAN,
                      choice == SiteChoice::Range  ? IDC_SITE_RANGE
@@ -134,9 +145,9 @@ void CSiteDlg::ShowPlanName(const std::string& path) {
 }
 
 void CSiteDlg::LockForm() {
-    for (const int id :
-         {IDC_SITE_RANGE, IDC_SITE_DHCP, IDC_SITE_PLAN, IDC_SITE_FIRST, IDC_SITE_MASK,
-          IDC_SITE_GATEWAY, IDC_SITE_DNS, IDC_LOAD_PLAN, IDC_SITE_PASSWORD, IDC_APPLY}) {
+    for (const int id : {IDC_SITE_RANGE, IDC_SITE_DHCP, IDC_SITE_PLAN, IDC_SITE_FIRST,
+                         IDC_SITE_MASK, IDC_SITE_GATEWAY, IDC_SITE_DNS, IDC_LOAD_PLAN,
+                         IDC_SITE_PASSWORD, IDC_WATCH_REST, IDC_APPLY}) {
         EnableWindow(Item(id), FALSE);
     }
     m_table.SetHeading(CHECK, L"Result");

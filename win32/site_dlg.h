@@ -15,7 +15,8 @@ namespace vantrel {
 // "Network Settings" for several cameras at once (template 137):
 // consecutive addresses from a first one, DHCP for all, or a plan file;
 // one password; a table of each camera now and after and what the checks
-// found, which follows each camera once Apply was pressed. Its rules are
+// found, which follows each camera once Apply was pressed; a plan's
+// cameras not powered yet are set up as they arrive. Its rules are
 // its presenter's; the dialog shows.
 class CSiteDlg final : public CDialog, public ISessionObserver, private ISiteView {
   public:
@@ -26,6 +27,7 @@ class CSiteDlg final : public CDialog, public ISessionObserver, private ISiteVie
     void PlanChanged(const CPlanRollout& rollout, bool ended) override {
         m_presenter.PlanChanged(rollout, ended);
     }
+    void PlanWatchChanged() override { m_presenter.PlanWatchChanged(); }
 
     [[nodiscard]] const CSitePlan& Plan() const { return m_presenter.Plan(); }
     [[nodiscard]] const CReportView& Table() const { return m_table; }
@@ -41,6 +43,7 @@ class CSiteDlg final : public CDialog, public ISessionObserver, private ISiteVie
     void ShowNotes(const std::vector<std::string>& lines) override;
     void EnableRange(bool enabled) override;
     void EnableApply(bool enabled) override;
+    void ShowWatchRest(bool offered, bool checked) override;
     void SelectChoice(SiteChoice choice) override;
     void ShowPlanName(const std::string& path) override;
     void LockForm() override;

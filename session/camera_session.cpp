@@ -53,6 +53,7 @@ void CCameraSession::Stop() {
         m_worker.reset();
     }
     m_searching = false;
+    m_searchesAfterRequests = 0;
     m_watchAsking.reset();
     m_watch.reset();
     // What the worker posted before it ended is not run.
@@ -157,6 +158,7 @@ void CCameraSession::ChangeNetwork(const CameraRecord& before, const CameraRecor
     m_changeName = NameOf(before);
     m_statusRestart.clear();
     m_worker->PostSetNetwork(asked);
+    ++m_searchesAfterRequests;
     ShowChange();
 }
 
@@ -173,6 +175,7 @@ void CCameraSession::ApplyPlan(const std::vector<PlanChange>& changes, std::stri
     m_plan.emplace(changes);
     m_planSent = m_searches;
     m_worker->PostSetNetworks(std::move(requests));
+    ++m_searchesAfterRequests;
 }
 
 void CCameraSession::WatchPlan(CPlanWatch watch, std::string_view password) {
@@ -200,6 +203,7 @@ void CCameraSession::SendArrivals(const std::vector<CameraRecord>& replies) {
     }
     if (!requests.empty()) {
         m_worker->PostSetNetworks(std::move(requests));
+        ++m_searchesAfterRequests;
     }
     TellWatch();
 }
@@ -353,6 +357,8 @@ void CCameraSession::OnSetNetworkResult(std::uint16_t result) {
 
 void CCameraSession::OnCameraRefresh(CSearchSettle::Clock::time_point at) {
     ++m_searches;
+    const bool afterRequest = m_searchesAfterRequests > 0;
+    m_searchesAfterRequests -= afterRequest ? 1 : 0;
     if (m_settle) {
         m_settle->Searched(at);
     }
@@ -373,7 +379,7 @@ void CCameraSession::OnCameraRefresh(CSearchSettle::Clock::time_point at) {
         FinishPlan();
     }
     if (Watching()) {
-        m_watch->Searched(m_searches);
+        m_watch->Searched(afterRequest);
         if (m_searches % WATCH_ASKING_SEARCHES == 0 && !m_watchAsking->Busy()) {
             if (std::vector<std::uint32_t> ask = m_watch->AddressesToAsk(); !ask.empty()) {
                 m_watchAsking->Ask(std::move(ask));

@@ -203,6 +203,9 @@ class CCameraSession final : public IDiscoverySink {
     std::string m_statusRestart;  // the id whose restart the status line shows
     std::optional<CPlanWatch> m_watch;
     std::string m_watchPassword;
+    // Requests posted whose search, which the worker sends at once after
+    // them, has not come yet.
+    std::uint64_t m_searchesAfterRequests = 0;
     std::unique_ptr<CAddressAsking> m_watchAsking;  // the link, asked while the watch waits
     std::unique_ptr<CUploadRun> m_uploads;
     ImageKind m_uploadKind = ImageKind::System;

@@ -226,6 +226,10 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
             Batch& batch = m_batches[planned.batch];
             if (!batch.over && search > batch.sent) {
                 batch.rollout.Answered(reply);
+                // Decided on the answer itself, not a search later.
+                if (batch.rollout.Settled()) {
+                    EndBatch(planned.batch);
+                }
             }
             continue;
         }
@@ -287,7 +291,7 @@ std::vector<PlanChange> CPlanWatch::Arrived(const std::vector<CameraRecord>& rep
         Tell(PlanWatchEvent::Kind::Sent, change->after);
     }
     if (!send.empty()) {
-        m_batches.push_back({CPlanRollout(send), search, false});
+        m_batches.push_back({CPlanRollout(send), search, m_rounds, false});
     }
     return send;
 }
@@ -314,11 +318,14 @@ void CPlanWatch::Refused(unsigned count) {
     }
 }
 
-void CPlanWatch::Searched(std::uint64_t searches) {
+void CPlanWatch::Searched(bool afterRequest) {
+    if (!afterRequest) {
+        ++m_rounds;
+    }
     for (std::size_t batch = 0; batch < m_batches.size(); ++batch) {
         const Batch& followed = m_batches[batch];
         if (!followed.over &&
-            (followed.rollout.Settled() || searches > followed.sent + SETTLE_SEARCHES)) {
+            (followed.rollout.Settled() || m_rounds > followed.rounds + SETTLE_SEARCHES)) {
             EndBatch(batch);
         }
     }

@@ -77,8 +77,11 @@ class CPlanWatch {
                                                   std::uint64_t search);
     // Set-network replies that said the password was wrong.
     void Refused(unsigned count);
-    // `searches` have now gone out.
-    void Searched(std::uint64_t searches);
+    // A search went out. One that went out at once after a request, as
+    // each does, brings no send's end nearer: when cameras arrive one reply
+    // at a time, their requests would otherwise set off searches faster
+    // than the cameras can answer them.
+    void Searched(bool afterRequest = false);
 
     // Every planned camera has ended: set, already set, or failed. A range
     // waits for more cameras until it is stopped.
@@ -99,7 +102,8 @@ class CPlanWatch {
     };
     struct Batch {
         CPlanRollout rollout;
-        std::uint64_t sent = 0;  // searches that had gone out when it was sent
+        std::uint64_t sent = 0;    // searches that had gone out when it was sent
+        std::uint64_t rounds = 0;  // m_rounds then
         bool over = false;
     };
 
@@ -127,6 +131,7 @@ class CPlanWatch {
     std::uint64_t m_next = 0;            // the range's next address, host order
     std::vector<CameraRecord> m_listed;  // as last seen, for the addresses to ask about
     unsigned m_refusals = 0;
+    std::uint64_t m_rounds = 0;                   // searches that did not follow a request at once
     std::unordered_set<std::string> m_strangers;  // ids of cameras not in the plan, told once
     std::vector<PlanWatchEvent> m_events;
 };

@@ -737,6 +737,31 @@ TEST_F(CameraSessionTest, StoppingAWatchSendsNothingMoreAndSaysWhatWasSet) {
     EXPECT_FALSE(session.PlanWatch());
 }
 
+TEST_F(CameraSessionTest, TheSearchesThatFollowAWatchsRequestsDoNotCutItsWaitShort) {
+    CCameraSession session(dispatcher, told, Config(9));
+    ASSERT_TRUE(session.Start());
+    session.WatchPlan(CPlanWatch(std::vector<PlanRow>{{2, "CAM1", "10.0.0.21", "", "", "", false},
+                                                      {3, "CAM2", "10.0.0.22", "", "", "", false}},
+                                 session.HostInterfaces()),
+                      "pw");
+    // Each arrives in a reply of its own, and each request sets off a search.
+    session.OnCamerasFound({Camera("CAM1", "192.168.1.10")});
+    session.OnCamerasFound({Camera("CAM2", "192.168.1.10")});
+    session.OnCameraRefresh();
+    session.OnCameraRefresh();
+    for (std::uint64_t search = 1; search <= SETTLE_SEARCHES; ++search) {
+        session.OnCameraRefresh();
+    }
+    session.OnCamerasFound({Camera("CAM1", "10.0.0.21")});
+    ASSERT_TRUE(session.PlanWatch());
+    EXPECT_EQ(CPlanRollout::Outcome::Changed, session.PlanWatch()->Result().Cameras()[0].outcome);
+    EXPECT_TRUE(session.Watching()) << "CAM2 still has its time";
+    session.OnCameraRefresh();
+    EXPECT_FALSE(session.Watching());
+    EXPECT_EQ(CPlanRollout::Outcome::NotAnswering,
+              session.PlanWatch()->Result().Cameras()[1].outcome);
+}
+
 TEST_F(CameraSessionTest, AnEndWithACameraDialogOpenClosesItSendsNothingAndThenEndsTheWindow) {
     Cameras cameras({Camera("CAM1", "192.168.7.2")});
     CCameraSession session(dispatcher, told, Config(cameras.responder.Port()));

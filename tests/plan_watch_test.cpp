@@ -126,24 +126,29 @@ TEST(PlanWatchTest, EachSendIsFollowedToItsOwnEndAndTheWatchEndsWithTheLast) {
         Host());
     ASSERT_EQ(1u, watch.Arrived({Factory("NEW1")}, {Factory("NEW1")}, 1).size());
     ASSERT_EQ(1u, watch.Arrived({Factory("NEW2")}, {Factory("NEW2")}, 3).size());
-    // NEW1 shows its new settings in the next search's answers.
+    // NEW1 shows its new settings in the next search's answers, and is
+    // decided on that answer, not a search later.
     EXPECT_TRUE(watch.Arrived({Moved(Factory("NEW1"), "10.0.0.50")}, {}, 2).empty());
-    watch.Searched(3);
     EXPECT_EQ(Outcome::Changed, watch.Result().Cameras()[0].outcome);
+    watch.Searched();
     // NEW2's request is refused; it answers on as before.
     watch.Refused(1);
     EXPECT_TRUE(watch.Arrived({Factory("NEW2")}, {}, 4).empty());
-    watch.Searched(4);
+    watch.Searched();
     EXPECT_EQ(Outcome::Refused, watch.Result().Cameras()[1].outcome)
         << "the refusal is the latest send's";
     EXPECT_FALSE(watch.Ended()) << "NEW3 is still to come";
 
     ASSERT_EQ(1u, watch.Arrived({Factory("NEW3")}, {Factory("NEW3")}, 5).size());
-    for (std::uint64_t search = 6; search <= 5 + SETTLE_SEARCHES; ++search) {
-        watch.Searched(search);
+    // The searches that follow requests at once do not count toward its end.
+    for (int search = 0; search < 10; ++search) {
+        watch.Searched(/*afterRequest=*/true);
+    }
+    for (std::uint64_t search = 1; search <= SETTLE_SEARCHES; ++search) {
+        watch.Searched();
         EXPECT_FALSE(watch.Ended());
     }
-    watch.Searched(6 + SETTLE_SEARCHES);
+    watch.Searched();
     EXPECT_TRUE(watch.Ended());
     const CPlanRollout result = watch.Result();
     EXPECT_EQ(Outcome::NotAnswering, result.Cameras()[2].outcome);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli at scale, inside the test LAN:
-//   tests/testlan.sh build/default/bench/cli_bench [list|upgrade|plan]
+//   tests/testlan.sh build/default/bench/cli_bench [list|upgrade|plan|arrive]
 // "list" against 10 000 cameras of one fakecam; "upgrade --jobs 8" of a
 // 64 MiB image to 8 cameras beside 8 plain senders of the same 1052-byte
 // packets to the same cameras, and the program's peak memory for a 16 MiB
 // and a 64 MiB image; "set-network --plan" giving 1 000 new cameras on one
-// factory address 1 000 addresses. All three without a word.
+// factory address 1 000 addresses; "set-network --plan --watch" setting up
+// 100 cameras powered at random moments over a minute. All without a word
+// ("arrive" alone, since it takes that minute, runs only when named).
 
 #include <arpa/inet.h>
 #include <spawn.h>
@@ -20,12 +22,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stop_token>
+
 #include "bench/bench_image.h"
 #include "bench/plain_upload.h"
+#include "discovery/discovery_thread.h"
 #include "tests/fakecam_process.h"
 
 extern char** environ;
@@ -55,8 +65,10 @@ struct Run {
 };
 
 // Runs the program with its standard output (and, with errorsToo, its
-// standard error) read line by line.
-Run RunProgram(std::vector<std::string> words, bool errorsToo = false) {
+// standard error) read line by line; past limit it is interrupted, as
+// Ctrl+C would.
+Run RunProgram(std::vector<std::string> words, bool errorsToo = false,
+               Clock::duration limit = std::chrono::hours(1)) {
     Run run;
     int ends[2];
     if (pipe(ends) != 0) {
@@ -78,6 +90,15 @@ Run RunProgram(std::vector<std::string> words, bool errorsToo = false) {
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
+    std::jthread watchdog([pid, spawned, limit](std::stop_token done) {
+        for (const auto end = Clock::now() + limit; spawned && !done.stop_requested();
+             std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+            if (Clock::now() > end) {
+                kill(pid, SIGINT);
+                return;
+            }
+        }
+    });
     std::string pending;
     char buffer[65536];
     for (long count; spawned && (count = read(ends[0], buffer, sizeof buffer)) > 0;) {
@@ -88,6 +109,7 @@ Run RunProgram(std::vector<std::string> words, bool errorsToo = false) {
         }
     }
     run.end = Clock::now();
+    watchdog.request_stop();
     close(ends[0]);
     rusage usage{};
     if (spawned && wait4(pid, &run.status, 0, &usage) == pid) {
@@ -335,6 +357,99 @@ void MeasurePlan(std::size_t count) {
     }
 }
 
+// The median and the largest of some durations, in seconds.
+std::pair<double, double> MedianAndMost(std::vector<double> seconds) {
+    if (seconds.empty()) {
+        return {0, 0};
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return {seconds[seconds.size() / 2], seconds.back()};
+}
+
+// count new cameras on one factory address, each powered at a random moment
+// within overMs, set up from one plan by a watch as each arrives: how many
+// were confirmed, and for each camera the time from its first answer (its
+// "arrived" event, read as it comes) to its request, and from its request
+// to its confirmation.
+void MeasureArrive(std::size_t count, unsigned overMs) {
+    test::FakecamProcess fakecam(
+        test::Environment("TESTLAN_CAM_A_NS"),
+        {"--count", std::to_string(count), "--same-address", "192.168.1.10", "--password", "pw",
+         "--power-over", std::to_string(overMs), "--seed", "7"});
+    if (!fakecam.WaitForOutput("cameras on UDP port")) {
+        std::printf("fakecam did not start\n");
+        return;
+    }
+    const std::string plan =
+        (std::filesystem::temp_directory_path() / "vantrel_arrive_bench.csv").string();
+    {
+        std::ofstream file(plan);
+        file << "id,ip,mask,gateway,dns\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            file << "CAM" << std::setw(6) << std::setfill('0') << i << ",10.80.0." << 1 + i
+                 << ",255.255.0.0,10.80.0.1,10.80.0.1\n";
+        }
+    }
+    setenv("VANTREL_PASSWORD", "pw", 1);
+    const Run run =
+        RunProgram({Program(), "set-network", "--plan", plan, "--watch", "--format", "jsonl"},
+                   false, std::chrono::milliseconds(overMs) + std::chrono::seconds(60));
+    std::filesystem::remove(plan);
+    struct Times {
+        std::optional<Clock::time_point> arrived, sent, changed;
+    };
+    std::map<std::string, Times> cameras;
+    for (const auto& [when, line] : run.lines) {
+        const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+        if (!event.is_object() || !event.contains("id")) {
+            continue;
+        }
+        Times& times = cameras[event["id"].get<std::string>()];
+        const std::string kind = event.value("event", "");
+        if (kind == "arrived") {
+            times.arrived = when;
+        } else if (kind == "sent") {
+            times.sent = when;
+        } else if (kind == "changed") {
+            times.changed = when;
+        }
+    }
+    std::vector<double> toRequest, toConfirm;
+    std::size_t confirmed = 0;
+    for (const auto& [id, times] : cameras) {
+        if (times.arrived && times.sent) {
+            toRequest.push_back(
+                std::chrono::duration<double>(*times.sent - *times.arrived).count());
+        }
+        if (times.sent && times.changed) {
+            ++confirmed;
+            toConfirm.push_back(
+                std::chrono::duration<double>(*times.changed - *times.sent).count());
+        }
+    }
+    const auto [requestMedian, requestMost] = MedianAndMost(toRequest);
+    const auto [confirmMedian, confirmMost] = MedianAndMost(toConfirm);
+    const bool ended = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    std::printf(
+        "set-network --plan --watch of %zu cameras powered over %u s: %zu confirmed (%s), %s; "
+        "first answer to request %.1f ms median, %.1f ms at most; request to confirmation "
+        "%.1f ms median, %.1f ms at most (searches every %.0f s)\n",
+        count, overMs / 1000, confirmed, confirmed == count ? "none missed" : "SOME MISSED",
+        ended ? "ended by itself with 0" : "DID NOT END WITH 0", requestMedian * 1000,
+        requestMost * 1000, confirmMedian * 1000, confirmMost * 1000, SEARCH_PERIOD_MS / 1000.0);
+    if (confirmed == count && ended) {
+        return;
+    }
+    // What became of the cameras not confirmed, and how the run ended.
+    for (const auto& [when, line] : run.lines) {
+        const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+        if (!event.is_object() || !event.contains("id") ||
+            !cameras[event["id"].get<std::string>()].changed) {
+            std::printf("  %s\n", line.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +467,9 @@ int main(int argc, char** argv) {
     }
     if (only.empty() || only == "plan") {
         MeasurePlan(1000);
+    }
+    if (only == "arrive") {
+        MeasureArrive(100, 60000);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "protocol/address_text.h"
@@ -24,7 +25,31 @@ constexpr std::uint16_t HOST_PORT = 10000;
 CDiscoveryResponder::CDiscoveryResponder(std::vector<CameraRecord> cameras,
                                          ResponderOptions options, std::FILE* log,
                                          const CRestartSchedule* restarts)
-    : m_cameras(std::move(cameras)), m_options(options), m_restarts(restarts), m_log(log) {}
+    : m_cameras(std::move(cameras)),
+      m_poweredAt(m_cameras.size(), std::chrono::steady_clock::now()),
+      m_toldPowered(m_cameras.size(), false),
+      m_options(options),
+      m_restarts(restarts),
+      m_log(log) {
+    if (m_options.powerOverMs > 0) {
+        std::mt19937 random(m_options.seed);
+        std::uniform_int_distribution<unsigned> moment(0, m_options.powerOverMs - 1);
+        for (auto& at : m_poweredAt) {
+            at += std::chrono::milliseconds(moment(random));
+        }
+    }
+}
+
+bool CDiscoveryResponder::Powered(std::size_t i, std::chrono::steady_clock::time_point now) {
+    if (now < m_poweredAt[i]) {
+        return false;
+    }
+    if (m_options.powerOverMs > 0 && !m_toldPowered[i]) {
+        m_toldPowered[i] = true;
+        std::fprintf(m_log, "powered id=%.13s\n", m_cameras[i].id);
+    }
+    return true;
+}
 
 bool CDiscoveryResponder::Open() {
     m_socket.Reset(socket(AF_INET, SOCK_DGRAM, 0));
@@ -94,7 +119,11 @@ void CDiscoveryResponder::OnSearch(const sockaddr_in& sender) {
         SendHostile(sender);
     }
     const auto now = CRestartSchedule::Clock::now();
-    for (const CameraRecord& camera : m_cameras) {
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        const CameraRecord& camera = m_cameras[i];
+        if (!Powered(i, now)) {
+            continue;
+        }
         const std::optional<CameraRecord> shown =
             m_restarts != nullptr ? m_restarts->Answer(camera, now) : camera;
         if (shown && BuildSearchReply(m_writer, *shown)) {
@@ -109,8 +138,10 @@ void CDiscoveryResponder::OnSetNetwork(const sockaddr_in& sender) {
         std::fprintf(m_log, "recv short set-network request\n");
         return;
     }
-    for (CameraRecord& camera : m_cameras) {
-        if (!SameFieldText(camera.id, request.id)) {
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        CameraRecord& camera = m_cameras[i];
+        if (!SameFieldText(camera.id, request.id) || !Powered(i, now)) {
             continue;
         }
         const bool allowed = SameFieldText(camera.password, request.password) &&

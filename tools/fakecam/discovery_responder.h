@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -24,6 +25,10 @@ struct ResponderOptions {
     bool sendEmpty = false;         // send an empty datagram before each answer
     bool hostile = false;           // send what a hostile LAN would, before each answer
     unsigned answerEvery = 1;       // answer the first search, then only every Nth
+    // Each camera is powered at a moment drawn from [0, powerOverMs) after
+    // the start, by seed; until then it answers nothing. 0: all at once.
+    unsigned powerOverMs = 0;
+    unsigned seed = 1;
 };
 
 // The UDP side of the simulated cameras: answers each search with one reply
@@ -48,8 +53,12 @@ class CDiscoveryResponder {
     void SendBytes(const void* data, std::size_t length, const sockaddr_in& sender);
     void SendMalformed(const sockaddr_in& sender);
     void SendHostile(const sockaddr_in& sender);
+    // Camera i is powered by now; told once, the first time it is.
+    [[nodiscard]] bool Powered(std::size_t i, std::chrono::steady_clock::time_point now);
 
     std::vector<CameraRecord> m_cameras;
+    std::vector<std::chrono::steady_clock::time_point> m_poweredAt;  // camera i's moment
+    std::vector<bool> m_toldPowered;
     ResponderOptions m_options;
     const CRestartSchedule* m_restarts;
     std::FILE* m_log;

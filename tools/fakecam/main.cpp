@@ -51,6 +51,9 @@ constexpr char USAGE[] =
     "  --malformed      send malformed datagrams before each answer\n"
     "  --send-empty     send an empty datagram before each answer\n"
     "  --answer-every N answer the first search, then only every Nth (a lossy link)\n"
+    "  --power-over MS  power each camera at a random moment within MS of the start:\n"
+    "                   until then it answers nothing (\"powered id=ID\" then)\n"
+    "  --seed N         the seed of those moments (default 1)\n"
     "  --hostile        before each answer send an empty datagram, a set-network\n"
     "                   reply with result 0xFFFE and random datagrams of every\n"
     "                   length from 0 to 200 bytes\n"
@@ -144,6 +147,10 @@ int main(int argc, char** argv) {
             options.delayMs = static_cast<unsigned>(Number(value()));
         } else if (option == "--answer-every") {
             options.answerEvery = static_cast<unsigned>(std::max(1ul, Number(value())));
+        } else if (option == "--power-over") {
+            options.powerOverMs = static_cast<unsigned>(Number(value()));
+        } else if (option == "--seed") {
+            options.seed = static_cast<unsigned>(Number(value()));
         } else if (option == "--malformed") {
             options.malformed = true;
         } else if (option == "--send-empty") {

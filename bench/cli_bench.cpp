@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <optional>
 #include <string>
 #include <thread>
@@ -296,6 +295,21 @@ void MeasureUploads() {
         peak16 / 1024.0, peak64 / 1024.0);
 }
 
+// A plan for fakecam's generated cameras CAM000000…: each its own address
+// on 10.80.0.0/16. Its path.
+std::string WritePlan(const char* name, std::size_t count) {
+    const std::string plan = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream file(plan);
+    file << "id,ip,mask,gateway,dns\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "CAM%06zu,10.80.%zu.%zu,255.255.0.0,10.80.0.1,10.80.0.1\n",
+                      i, 1 + i / 250, 1 + i % 250);
+        file << row;
+    }
+    return plan;
+}
+
 // count generated cameras, all on one factory address, each given its own
 // from a plan in one run: the time from the requests going out to the last
 // camera seen on its new address, and the program's peak memory.
@@ -307,19 +321,7 @@ void MeasurePlan(std::size_t count) {
         std::printf("fakecam did not start\n");
         return;
     }
-    const std::string plan =
-        (std::filesystem::temp_directory_path() / "vantrel_plan_bench.csv").string();
-    {
-        std::ofstream file(plan);
-        file << "id,ip,mask,gateway,dns\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            char row[96];
-            std::snprintf(row, sizeof row,
-                          "CAM%06zu,10.80.%zu.%zu,255.255.0.0,10.80.0.1,10.80.0.1\n", i,
-                          1 + i / 250, 1 + i % 250);
-            file << row;
-        }
-    }
+    const std::string plan = WritePlan("vantrel_plan_bench.csv", count);
     setenv("VANTREL_PASSWORD", "pw", 1);
     const auto start = Clock::now();
     const Run run = RunProgram({Program(), "set-network", "--plan", plan, "--rounds", "3"}, true);
@@ -380,16 +382,7 @@ void MeasureArrive(std::size_t count, unsigned overMs) {
         std::printf("fakecam did not start\n");
         return;
     }
-    const std::string plan =
-        (std::filesystem::temp_directory_path() / "vantrel_arrive_bench.csv").string();
-    {
-        std::ofstream file(plan);
-        file << "id,ip,mask,gateway,dns\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            file << "CAM" << std::setw(6) << std::setfill('0') << i << ",10.80.0." << 1 + i
-                 << ",255.255.0.0,10.80.0.1,10.80.0.1\n";
-        }
-    }
+    const std::string plan = WritePlan("vantrel_arrive_bench.csv", count);
     setenv("VANTREL_PASSWORD", "pw", 1);
     const Run run =
         RunProgram({Program(), "set-network", "--plan", plan, "--watch", "--format", "jsonl"},

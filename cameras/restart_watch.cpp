@@ -27,12 +27,16 @@ CRestartWatch::CRestartWatch(const CameraRecord& before, ImageKind kind,
       m_delivery(delivery),
       m_latest(before) {}
 
-std::uint32_t CRestartWatch::VersionOf(const CameraRecord& camera) const {
-    return m_kind == ImageKind::System ? camera.systemVersion : camera.appVersion;
+std::uint32_t FirmwareVersion(const CameraRecord& camera, ImageKind kind) {
+    return kind == ImageKind::System ? camera.systemVersion : camera.appVersion;
 }
 
-std::string CRestartWatch::FirmwareName() const {
-    return m_kind == ImageKind::System ? "system firmware" : "application firmware";
+std::string_view FirmwareName(ImageKind kind) {
+    return kind == ImageKind::System ? "system firmware" : "application firmware";
+}
+
+std::uint32_t CRestartWatch::VersionOf(const CameraRecord& camera) const {
+    return FirmwareVersion(camera, m_kind);
 }
 
 void CRestartWatch::Answered(const CameraRecord& reply) {
@@ -76,8 +80,8 @@ std::string CRestartWatch::Text() const {
                        ? "image delivered; waiting for the camera to restart\u2026"
                        : "image sent, not confirmed; waiting for the camera to restart\u2026";
         case Outcome::Back:
-            return "back after " + std::to_string(Seconds(m_took)) + " s with " + FirmwareName() +
-                   " " + now + " (was " + was + ")";
+            return "back after " + std::to_string(Seconds(m_took)) + " s with " +
+                   std::string(FirmwareName(m_kind)) + " " + now + " (was " + was + ")";
         case Outcome::BackUnchanged:
             return "back, but it still reports " + now + ": it may have refused the image";
         case Outcome::NotBack:

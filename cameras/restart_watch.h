@@ -4,12 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cameras/firmware_image.h"
 #include "cameras/upgrade_view.h"
 #include "protocol/camera_record.h"
 
 namespace vantrel {
+
+// The version of that kind of firmware the camera reports, and its name:
+// "system firmware", "application firmware".
+[[nodiscard]] std::uint32_t FirmwareVersion(const CameraRecord& camera, ImageKind kind);
+[[nodiscard]] std::string_view FirmwareName(ImageKind kind);
 
 // How long a camera may take to come back after an upgrade, by default.
 inline constexpr std::chrono::seconds RESTART_WAIT{300};
@@ -48,10 +54,11 @@ class CRestartWatch {
     // 2.1.0.4 (was 0.0.0.0)", "not back after 300 s: do not power it off;
     // check it"…
     [[nodiscard]] std::string Text() const;
+    // The camera's latest reply.
+    [[nodiscard]] const CameraRecord& Latest() const { return m_latest; }
 
   private:
     [[nodiscard]] std::uint32_t VersionOf(const CameraRecord& camera) const;
-    [[nodiscard]] std::string FirmwareName() const;
 
     CameraRecord m_before;
     ImageKind m_kind;

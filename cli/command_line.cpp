@@ -174,7 +174,20 @@ void AddUpgrade(CLI::App& app, UpgradeOptions& options) {
                     "Seconds a camera may take to restart and come back")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
-    command.footer("Example: vantrel-cli upgrade --all --image app.bin --jobs 8");
+    CLI::Option* canary =
+        command
+            .add_option("--canary", options.canary,
+                        "Upgrade the first N cameras alone first; the others start only once "
+                        "each of those is back with a changed version")
+            ->check(CLI::PositiveNumber);
+    command
+        .add_option("--max-failures", options.maxFailures,
+                    "Start no new upload after this many cameras failed")
+        ->check(CLI::PositiveNumber);
+    canary->excludes(command.get_option("--no-wait"));
+    command.footer(
+        "Examples: vantrel-cli upgrade --all --image app.bin --jobs 8\n"
+        "          vantrel-cli upgrade --all --image app.bin --jobs 8 --canary 1");
 }
 
 std::optional<std::string> Given(CLI::Option* option) {

@@ -101,7 +101,8 @@ void UploadAll(CCameraSearch& search, std::vector<CameraRecord> cameras, ImageKi
     session.Upgrade(std::move(cameras), options.image, kind, options.jobs,
                     options.wait ? std::optional<CRestartWatch::Clock::duration>(
                                        std::chrono::seconds(options.waitSeconds))
-                                 : std::nullopt);
+                                 : std::nullopt,
+                    {options.canary, options.maxFailures});
     bool warned = false;
     for (;;) {
         if (Interrupted() || HungUp()) {
@@ -143,6 +144,7 @@ int ExitStatus(const std::vector<UploadJob>& jobs) {
             case UploadJob::State::Unconfirmed:
             case UploadJob::State::Back:
             case UploadJob::State::BackUnchanged:
+            case UploadJob::State::Skipped:
                 break;
             case UploadJob::State::NotBack:
             case UploadJob::State::Restarting:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct UpgradeOptions {
     std::string report;  // a JSON file of what happened to each camera
     bool wait = true;    // follow each camera through its restart
     unsigned waitSeconds = 300;
+    // The first cameras upgraded alone; the rest only once they are back upgraded.
+    std::size_t canary = 0;
+    std::optional<std::size_t> maxFailures;  // no new upload after so many failures
 };
 
 // "vantrel-cli upgrade": the image to each camera, up to jobs at once, each

@@ -26,7 +26,8 @@ _vantrel_cli() {
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --rounds | --jobs | --wait-timeout | --ip | --mask | --gateway | --dns | --port | --ip-from)
+    --rounds | --jobs | --wait-timeout | --canary | --max-failures | --ip | --mask | \
+        --gateway | --dns | --port | --ip-from)
         return # a number or an address, typed by the user
         ;;
     esac
@@ -40,6 +41,7 @@ _vantrel_cli() {
         ;;
     upgrade)
         words="--all --image --jobs --rounds --password-file --report --no-wait --wait-timeout"
+        words+=" --canary --max-failures"
         words+=" --help"
         ;;
     esac

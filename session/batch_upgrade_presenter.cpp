@@ -59,9 +59,7 @@ void CBatchUpgradePresenter::ChooseImage() {
     m_image = *path;
     std::string error;
     m_kind = KindOfImage(m_image, error);
-    m_view.ShowImage(m_image, m_kind ? (*m_kind == ImageKind::System ? "system firmware"
-                                                                     : "application firmware")
-                                     : error);
+    m_view.ShowImage(m_image, m_kind ? std::string(FirmwareName(*m_kind)) : error);
     EnableControls();
 }
 

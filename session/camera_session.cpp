@@ -5,6 +5,7 @@
 
 #include "cameras/empty_list_text.h"
 #include "cameras/network_settings.h"
+#include "protocol/address_text.h"
 #include "protocol/shown_text.h"
 #include "protocol/text_field.h"
 #include "session/camera_action.h"
@@ -242,11 +243,69 @@ const CRestartWatch* CCameraSession::Restart(std::string_view id) const {
 
 void CCameraSession::Upgrade(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
                              unsigned atOnce,
-                             std::optional<CRestartWatch::Clock::duration> followRestarts) {
+                             std::optional<CRestartWatch::Clock::duration> followRestarts,
+                             UpgradeStages stages) {
     m_uploadKind = kind;
     m_followRestarts = followRestarts;
+    m_stages = followRestarts ? stages : UpgradeStages{0, stages.mostFailures};
+    m_canaryDecided = m_stages.canary == 0;
+    m_broughtVersion.reset();
     m_uploads = std::make_unique<CUploadRun>(m_dispatcher, [this] { OnUploadsChanged(); });
-    m_uploads->Start(std::move(cameras), std::move(image), kind, atOnce);
+    m_uploads->Start(std::move(cameras), std::move(image), kind, atOnce,
+                     m_canaryDecided ? SIZE_MAX : m_stages.canary,
+                     m_stages.mostFailures.value_or(SIZE_MAX));
+}
+
+bool CCameraSession::StageUploads() {
+    using State = UploadJob::State;
+    const std::vector<UploadJob>& jobs = m_uploads->Jobs();
+    bool changed = false;
+    for (const UploadJob& job : jobs) {
+        if (job.state == State::Back && !m_broughtVersion) {
+            if (const CRestartWatch* watch = Restart(FieldText(job.camera.id))) {
+                m_broughtVersion = FirmwareVersion(watch->Latest(), m_uploadKind);
+            }
+        }
+    }
+    // A camera that already runs what the image brought needs no upload.
+    for (std::size_t job = 0; m_broughtVersion && job < jobs.size(); ++job) {
+        if (jobs[job].state != State::Waiting) {
+            continue;
+        }
+        const std::optional<Answer> now = Find(FieldText(jobs[job].camera.id));
+        if (FirmwareVersion(now ? now->record : jobs[job].camera, m_uploadKind) ==
+            *m_broughtVersion) {
+            changed |=
+                m_uploads->Skip(job, "already on " + std::string(FirmwareName(m_uploadKind)) + " " +
+                                         DottedQuad(*m_broughtVersion));
+        }
+    }
+    const std::size_t canary = std::min(m_stages.canary, jobs.size());
+    if (!m_canaryDecided &&
+        std::all_of(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(canary),
+                    [](const UploadJob& job) { return Ended(job.state); })) {
+        m_canaryDecided = true;
+        if (std::all_of(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(canary),
+                        [](const UploadJob& job) { return job.state == State::Back; })) {
+            m_uploads->StartTheRest();
+        } else {
+            m_uploads->Hold("the first cameras did not come back upgraded");
+            changed = true;
+        }
+    }
+    if (m_stages.mostFailures) {
+        const auto failures = static_cast<std::size_t>(
+            std::count_if(jobs.begin(), jobs.end(), [](const UploadJob& job) {
+                return job.state == State::Failed || job.state == State::BackUnchanged ||
+                       job.state == State::NotBack;
+            }));
+        if (failures >= *m_stages.mostFailures) {
+            m_uploads->Hold("stopped after " + std::to_string(failures) +
+                            (failures == 1 ? " failure" : " failures"));
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 const std::vector<UploadJob>& CCameraSession::Uploads() const {
@@ -292,6 +351,7 @@ void CCameraSession::OnUploadsChanged() {
             upload.restart = Restart(FieldText(upload.camera.id))->Text();
         }
     }
+    (void)StageUploads();
     m_observer.UploadsChanged();
 }
 
@@ -326,7 +386,7 @@ void CCameraSession::FollowUploadRestarts() {
         }
         followed = true;
     }
-    if (followed) {
+    if (StageUploads() || followed) {
         m_observer.UploadsChanged();
     }
 }

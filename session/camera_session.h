@@ -46,6 +46,15 @@ struct SessionConfig {
     NeighbourAccess neighbours = {};
 };
 
+// How a batch upgrade is staged. The first `canary` cameras are upgraded
+// alone, and the others start only once every one of those is back with a
+// changed version; if one is not, no other gets an upload. After
+// `mostFailures` failures no new upload starts.
+struct UpgradeStages {
+    std::size_t canary = 0;
+    std::optional<std::size_t> mostFailures;
+};
+
 // The camera session every front end runs. It owns the discovery worker and
 // the camera table and numbers the searches; it follows cameras through
 // their restarts and network changes, and a plan to its end, and tells its
@@ -135,10 +144,13 @@ class CCameraSession final : public IDiscoverySink {
 
     // Uploads the image to the cameras, up to atOnce at a time (at most
     // CUploadRun::MOST_AT_ONCE); with followRestarts, each camera that got
-    // the whole image is followed through its restart for up to that long.
-    // Each camera record carries its password.
+    // the whole image is followed through its restart for up to that long,
+    // and once one is back with a new version, a camera that already reports
+    // it is skipped. Each camera record carries its password. A canary
+    // needs followRestarts.
     void Upgrade(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
-                 unsigned atOnce, std::optional<CRestartWatch::Clock::duration> followRestarts);
+                 unsigned atOnce, std::optional<CRestartWatch::Clock::duration> followRestarts,
+                 UpgradeStages stages = {});
     [[nodiscard]] const std::vector<UploadJob>& Uploads() const;
     // The uploads in flight finish; no more start.
     void StartNoMoreUploads();
@@ -177,6 +189,9 @@ class CCameraSession final : public IDiscoverySink {
     void SendArrivals(const std::vector<CameraRecord>& replies);
     void TellWatch();
     void FollowUploadRestarts();
+    // Skips what is done already, and opens or holds the stage after the
+    // first cameras; true when a job changed.
+    bool StageUploads();
 
     ISessionDispatcher& m_dispatcher;
     ISessionObserver& m_observer;
@@ -210,6 +225,9 @@ class CCameraSession final : public IDiscoverySink {
     std::unique_ptr<CUploadRun> m_uploads;
     ImageKind m_uploadKind = ImageKind::System;
     std::optional<CRestartWatch::Clock::duration> m_followRestarts;
+    UpgradeStages m_stages;
+    bool m_canaryDecided = false;
+    std::optional<std::uint32_t> m_broughtVersion;  // what a camera came back with
 
     // Tasks still queued when the session goes find it gone.
     std::shared_ptr<CCameraSession*> m_self = std::make_shared<CCameraSession*>(this);

@@ -67,6 +67,10 @@ std::string StateText(const UploadJob& job) {
             return "upgraded: " + job.restart;
         case State::BackUnchanged:
             return "warning: " + job.restart;
+        case State::Skipped:
+            return job.reason;
+        case State::NotStarted:
+            return "not started: " + job.reason;
         case State::Stopped:
             break;
     }
@@ -79,7 +83,10 @@ std::string StateText(const UploadJob& job) {
 std::string_view ResultWords(const UploadJob& job) {
     switch (job.state) {
         case State::Waiting:
+        case State::NotStarted:
             return "not started";
+        case State::Skipped:
+            return "skipped";
         case State::Connecting:
         case State::Uploading:
         case State::Stopped:

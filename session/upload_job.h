@@ -28,13 +28,16 @@ struct UploadJob {
         Back,           // with the new version
         BackUnchanged,  // with the version it had: it may have refused the image
         NotBack,        // not back in time, or it never restarted
+        // Never connected to, for the reason given:
+        Skipped,     // it already reports the version the image brought
+        NotStarted,  // the batch held back: the first cameras failed, or too many
     };
 
     CameraRecord camera{};  // as it answered before the upload, with the password
     State state = State::Waiting;
     int percent = 0;
     int messageId = 0;        // the failure's string id
-    std::string reason;       // what happened, after the failure's words
+    std::string reason;       // what happened, after the failure's words; why skipped or held
     bool imageBegun = false;  // some of the image went to the camera
     std::string restart;      // how the restart goes, in the watch's words
     long long seconds = -1;   // from connecting to the end, once ended

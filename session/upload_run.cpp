@@ -31,6 +31,8 @@ class CUploadRun::CJobRelay final : public IUpgradeView {
         }
     }
     void UploadFailed(int messageId, const std::string& reason) override {
+        // Counted here, so that the thread takes no new job past the most.
+        ++m_run.m_failures;
         Tell([messageId, reason](UploadJob& job) {
             job.state = State::Failed;
             job.messageId = messageId;
@@ -73,29 +75,76 @@ void CUploadRun::Post(std::function<void(CUploadRun&)> task) {
 }
 
 void CUploadRun::Start(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
-                       unsigned atOnce) {
+                       unsigned atOnce, std::size_t first, std::size_t mostFailures) {
     m_cameras = std::move(cameras);
     m_image = std::move(image);
     m_kind = kind;
+    m_atOnce = std::clamp(atOnce, 1u, MOST_AT_ONCE);
     m_jobs.assign(m_cameras.size(), UploadJob{});
     for (std::size_t job = 0; job < m_jobs.size(); ++job) {
         m_jobs[job].camera = m_cameras[job];
     }
     m_began.assign(m_jobs.size(), {});
-    const std::size_t threads =
-        std::min<std::size_t>(std::clamp(atOnce, 1u, MOST_AT_ONCE), m_jobs.size());
-    m_threadsLeft = threads;
+    m_claims = std::vector<std::atomic<Claim>>(m_jobs.size());
+    m_limit = std::min(first, m_jobs.size());
+    m_mostFailures = mostFailures;
+    StartThreads(m_limit);
+}
+
+void CUploadRun::StartTheRest() {
+    const std::size_t from = m_limit.exchange(m_jobs.size());
+    StartThreads(m_jobs.size() - from);
+}
+
+void CUploadRun::StartThreads(std::size_t jobs) {
+    const std::size_t threads = std::min<std::size_t>(m_atOnce, jobs);
+    m_threadsLeft += threads;
     for (std::size_t thread = 0; thread < threads; ++thread) {
         m_threads.emplace_back([this] {
-            for (std::size_t job = m_next++; job < m_cameras.size() && !m_startNoMore;
-                 job = m_next++) {
-                Upload(job);
+            for (std::optional<std::size_t> job = TakeNext(); job; job = TakeNext()) {
+                Upload(*job);
             }
             Post([](CUploadRun& run) {
                 --run.m_threadsLeft;
                 run.m_changed();
             });
         });
+    }
+}
+
+// On an upload thread: the next job below the limit that was not passed over.
+std::optional<std::size_t> CUploadRun::TakeNext() {
+    for (;;) {
+        std::size_t job = m_next;
+        do {
+            if (job >= m_limit || m_startNoMore || m_failures >= m_mostFailures) {
+                return std::nullopt;
+            }
+        } while (!m_next.compare_exchange_weak(job, job + 1));
+        Claim free = Claim::Free;
+        if (m_claims[job].compare_exchange_strong(free, Claim::Taken)) {
+            return job;
+        }
+    }
+}
+
+bool CUploadRun::PassOver(std::size_t job, UploadJob::State state, std::string reason) {
+    Claim free = Claim::Free;
+    if (job >= m_jobs.size() || !m_claims[job].compare_exchange_strong(free, Claim::Passed)) {
+        return false;
+    }
+    m_jobs[job].state = state;
+    m_jobs[job].reason = std::move(reason);
+    return true;
+}
+
+bool CUploadRun::Skip(std::size_t job, std::string reason) {
+    return PassOver(job, State::Skipped, std::move(reason));
+}
+
+void CUploadRun::Hold(const std::string& reason) {
+    for (std::size_t job = 0; job < m_jobs.size(); ++job) {
+        (void)PassOver(job, State::NotStarted, reason);
     }
 }
 

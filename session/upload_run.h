@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -40,9 +42,18 @@ class CUploadRun {
     CUploadRun& operator=(const CUploadRun&) = delete;
 
     // One job per camera, in order; each camera record carries its password.
-    // atOnce is taken between 1 and MOST_AT_ONCE.
+    // atOnce is taken between 1 and MOST_AT_ONCE. Only the first `first`
+    // jobs start, until StartTheRest; none starts once `mostFailures`
+    // uploads have failed.
     void Start(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
-               unsigned atOnce);
+               unsigned atOnce, std::size_t first = SIZE_MAX, std::size_t mostFailures = SIZE_MAX);
+    // The jobs past the first start too, atOnce at a time.
+    void StartTheRest();
+    // A job not yet begun never will be: it is Skipped, or NotStarted, for
+    // the reason given. False when it had begun already.
+    bool Skip(std::size_t job, std::string reason);
+    // Every job not yet begun is NotStarted, for the reason given.
+    void Hold(const std::string& reason);
     // The uploads in flight finish; no more start.
     void StartNoMore() { m_startNoMore = true; }
     // The uploads in flight end before their next chunk.
@@ -58,6 +69,12 @@ class CUploadRun {
 
   private:
     class CJobRelay;
+    // Whether a job is still free to begin, taken by a thread, or passed over.
+    enum class Claim { Free, Taken, Passed };
+    void StartThreads(std::size_t count);
+    // The next job an upload thread may take, if any is left below the limit.
+    [[nodiscard]] std::optional<std::size_t> TakeNext();
+    bool PassOver(std::size_t job, UploadJob::State state, std::string reason);
     void Upload(std::size_t job);
     void Post(std::function<void(CUploadRun&)> task);
 
@@ -70,7 +87,12 @@ class CUploadRun {
     std::vector<CameraRecord> m_cameras;
     std::string m_image;
     ImageKind m_kind = ImageKind::System;
+    unsigned m_atOnce = 1;
+    std::vector<std::atomic<Claim>> m_claims;  // beside m_jobs, for every thread
     std::atomic<std::size_t> m_next{0};
+    std::atomic<std::size_t> m_limit{0};  // the jobs below it may begin
+    std::size_t m_mostFailures = SIZE_MAX;
+    std::atomic<std::size_t> m_failures{0};  // told by the upload threads
     std::atomic<bool> m_startNoMore{false};
     std::stop_source m_stop;
     // Tasks still queued when the run goes find it gone.

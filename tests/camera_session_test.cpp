@@ -589,6 +589,93 @@ TEST_F(CameraSessionTest, AnUpgradeEndsOnlyWhenTheCameraIsBackWithItsNewVersion)
     EXPECT_GE(session.Uploads()[0].seconds, 0);
 }
 
+// A camera whose upload side only counts who connects.
+struct Untouched {
+    explicit Untouched(const char* id, const char* version = "1.0.0.0") {
+        std::uint16_t port = 0;
+        socket = test::ListenOnLoopback(port);
+        record = Camera(id);
+        record.ip = test::LoopbackAddress();
+        record.httpPort = htons(port);
+        record.subnetMatch = 1;
+        record.systemVersion = *ReadAddress(version);
+    }
+    bool Connected() const { return WaitReadable(socket.Get(), 0) == WaitResult::Readable; }
+    UniqueSocket socket;
+    CameraRecord record{};
+};
+
+// The first camera of a staged batch through its restart: silent through
+// two searches, then back with this system version.
+void ComeBack(CCameraSession& session, CameraRecord camera, std::uint32_t version) {
+    session.OnCameraRefresh();
+    session.OnCameraRefresh();
+    session.OnCameraRefresh();
+    camera.systemVersion = version;
+    session.OnCamerasFound({camera});
+    session.OnCameraRefresh();
+}
+
+TEST_F(CameraSessionTest, AFirstCameraBackUnchangedHoldsTheRestWithoutAConnection) {
+    UploadSide first("CAM1");
+    Untouched second("CAM2");
+    Untouched third("CAM3", "2.0.0.0");
+    CCameraSession session(dispatcher, told, Config(9));
+    const CameraRecord before = first.Record();
+    session.OnCamerasFound({before, second.record, third.record});
+    session.Upgrade({before, second.record, third.record}, SystemImage(64 << 10), ImageKind::System,
+                    8, std::chrono::minutes(5), {1, std::nullopt});
+    ASSERT_TRUE(RunUntil([&] { return session.UploadsOver(); }));
+    EXPECT_EQ(UploadJob::State::Restarting, session.Uploads()[0].state);
+    EXPECT_EQ(UploadJob::State::Waiting, session.Uploads()[1].state) << "waits for the first";
+    EXPECT_FALSE(session.UploadsEnded());
+
+    ComeBack(session, before, before.systemVersion);
+    EXPECT_EQ(UploadJob::State::BackUnchanged, session.Uploads()[0].state);
+    for (const std::size_t job : {1u, 2u}) {
+        EXPECT_EQ(UploadJob::State::NotStarted, session.Uploads()[job].state);
+        EXPECT_EQ("not started: the first cameras did not come back upgraded",
+                  StateText(session.Uploads()[job]));
+    }
+    dispatcher.RunPending();
+    EXPECT_TRUE(session.UploadsEnded());
+    EXPECT_FALSE(second.Connected() || third.Connected());
+    EXPECT_EQ("3 cameras: 1 back unchanged, 2 not started", RunSummaryText(session.Uploads()));
+}
+
+TEST_F(CameraSessionTest, AFirstCameraBackUpgradedLetsTheRestGoAndSkipsWhatIsDone) {
+    UploadSide first("CAM1");
+    UploadSide second("CAM2");
+    Untouched third("CAM3", "2.0.0.0");
+    CCameraSession session(dispatcher, told, Config(9));
+    const CameraRecord before = first.Record();
+    session.OnCamerasFound({before, second.Record(), third.record});
+    session.Upgrade({before, second.Record(), third.record}, SystemImage(64 << 10),
+                    ImageKind::System, 8, std::chrono::minutes(5), {1, std::nullopt});
+    ASSERT_TRUE(RunUntil([&] { return session.UploadsOver(); }));
+    ComeBack(session, before, *ReadAddress("2.0.0.0"));
+    EXPECT_EQ(UploadJob::State::Back, session.Uploads()[0].state);
+    EXPECT_EQ(UploadJob::State::Skipped, session.Uploads()[2].state);
+    EXPECT_EQ("already on system firmware 2.0.0.0", StateText(session.Uploads()[2]));
+    ASSERT_TRUE(
+        RunUntil([&] { return session.Uploads()[1].state == UploadJob::State::Restarting; }));
+    EXPECT_TRUE(second.listener.WaitForUpload(5000).has_value());
+    EXPECT_FALSE(third.Connected()) << "skipped without a connection";
+}
+
+TEST_F(CameraSessionTest, NoNewUploadStartsAfterTheMostFailures) {
+    UploadSide refusing("CAM1", fakecam::UpgradeFault::RejectPassword);
+    Untouched second("CAM2");
+    CCameraSession session(dispatcher, told, Config(9));
+    session.OnCamerasFound({refusing.Record(), second.record});
+    session.Upgrade({refusing.Record(), second.record}, SystemImage(64 << 10), ImageKind::System, 1,
+                    std::chrono::minutes(5), {0, 1});
+    ASSERT_TRUE(RunUntil([&] { return session.UploadsEnded(); }));
+    EXPECT_EQ(UploadJob::State::Failed, session.Uploads()[0].state);
+    EXPECT_EQ("not started: stopped after 1 failure", StateText(session.Uploads()[1]));
+    EXPECT_FALSE(second.Connected());
+}
+
 // The main window as its presenter sees it; each dialog's run plays what
 // the user or the program does while it is up.
 struct MainView final : IMainView {

@@ -258,6 +258,40 @@ grep -q "^CAMB  *Bay  *[0-9]* s  *not back after 8 s: do not power it off; check
     fail "summary: $(cat "$work/out")"
 echo "an upgrade ends when the camera is back, says so when it is unchanged, and when it is not back"
 
+# A staged upgrade: the first camera alone, the others only once it is back
+# upgraded; one already on what the image brings is skipped.
+staged_cameras() {  # staged_cameras FAKECAM_OPTIONS...
+    kill "$camb" 2>/dev/null || true
+    wait "$camb" 2>/dev/null || true
+    : >"$work/cam-b.log"
+    b=ip=10.71.2.2,mask=255.255.255.0,password=pw
+    ip netns exec "$TESTLAN_CAM_B_NS" "$fakecam" --upgrade "$@" \
+        --camera "id=STA,name=First,$b,port=8085" \
+        --camera "id=STB,name=Second,$b,port=8086" \
+        --camera "id=STC,name=Done,$b,port=8087,system=2.0.0.0" >"$work/cam-b.log" &
+    camb=$!
+    pids+=("$camb")
+    wait_for "$work/cam-b.log" "cameras on UDP port"
+}
+staged_cameras --restart-after-upgrade 3000
+VANTREL_PASSWORD=pw run upgrade STA STB STC --canary 1 --image "$work/image.bin" --rounds 2 \
+    --wait-timeout 30
+expect_status 1 "a staged upgrade whose first camera comes back unchanged"
+grep -q "recv login for camera ST[BC]" "$work/cam-b.log" &&
+    fail "a camera after a failed first one was connected to: $(cat "$work/cam-b.log")"
+grep -q "^STB  *Second  *not started: the first cameras did not come back upgraded$" "$work/out" ||
+    fail "staged summary: $(cat "$work/out")"
+staged_cameras --restart-after-upgrade 3000 --upgraded-version 2.0.0.0
+VANTREL_PASSWORD=pw run upgrade STA STB STC --canary 1 --image "$work/image.bin" --rounds 2 \
+    --wait-timeout 30
+expect_status 0 "a staged upgrade whose first camera comes back upgraded"
+grep -q "recv login for camera STB" "$work/cam-b.log" || fail "STB was not upgraded"
+grep -q "recv login for camera STC" "$work/cam-b.log" &&
+    fail "STC, already upgraded, was connected to: $(cat "$work/cam-b.log")"
+grep -q "^STC  *Done  *already on system firmware 2.0.0.0$" "$work/out" ||
+    fail "staged summary: $(cat "$work/out")"
+echo "upgrade --canary 1 holds the rest after a bad first camera, and skips what is done"
+
 # A camera behind a lossy link answers every other search: --watch keeps it
 # listed, and says it went once it has missed two searches in a row (the
 # second one's answers are awaited until the next search: 6 to 9 s).

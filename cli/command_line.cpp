@@ -158,7 +158,8 @@ void AddUpgrade(CLI::App& app, UpgradeOptions& options) {
         .add_flag("--all", options.all,
                   "Every camera whose line offers an upgrade (no application firmware yet)")
         ->excludes(ids);
-    command.add_option("--image", options.image, "The image file (.bin)")->required();
+    command.add_option("--image", options.image,
+                       "The image file (.bin); with --retry, the report's unless given");
     command.add_option("--jobs", options.jobs, "Cameras upgraded at once")
         ->check(CLI::Range(1u, CUploadRun::MOST_AT_ONCE))
         ->capture_default_str();
@@ -185,6 +186,12 @@ void AddUpgrade(CLI::App& app, UpgradeOptions& options) {
                     "Start no new upload after this many cameras failed")
         ->check(CLI::PositiveNumber);
     canary->excludes(command.get_option("--no-wait"));
+    command
+        .add_option("--retry", options.retry,
+                    "Upgrade the cameras this earlier run's report does not show upgraded, with "
+                    "the same image")
+        ->excludes(ids)
+        ->excludes(command.get_option("--all"));
     command.footer(
         "Examples: vantrel-cli upgrade --all --image app.bin --jobs 8\n"
         "          vantrel-cli upgrade --all --image app.bin --jobs 8 --canary 1");
@@ -211,8 +218,14 @@ std::optional<Command> ParseCommandLine(int argc, const char* const* argv, int& 
     AddUpgrade(app, command.upgrade);
     try {
         app.parse(argc, argv);
-        if (app.got_subcommand("upgrade") && command.upgrade.ids.empty() && !command.upgrade.all) {
-            throw CLI::ValidationError("upgrade", "name the cameras by id, or give --all");
+        if (app.got_subcommand("upgrade") && command.upgrade.retry.empty()) {
+            if (command.upgrade.ids.empty() && !command.upgrade.all) {
+                throw CLI::ValidationError("upgrade",
+                                           "name the cameras by id, or give --all or --retry");
+            }
+            if (command.upgrade.image.empty()) {
+                throw CLI::ValidationError("--image", "is required, unless --retry gives it");
+            }
         }
         if (app.got_subcommand("set-network")) {
             command.setNetwork.ipFrom = Given(given["--ip-from"]);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cameras/file_bytes.h"
+#include "cameras/file_digest.h"
 #include "cameras/id_list.h"
 #include "cameras/network_settings.h"
 #include "cli/camera_search.h"
@@ -96,13 +97,14 @@ bool Silent(bool terminal) {
 // only a second Ctrl+C breaks the uploads off, before their next chunk.
 // Ctrl+C ends the wait for the restarts.
 void UploadAll(CCameraSearch& search, std::vector<CameraRecord> cameras, ImageKind kind,
-               const UpgradeOptions& options, CProgressBoard& board, bool terminal) {
+               const UpgradeOptions& options, const UpgradeStages& stages, CProgressBoard& board,
+               bool terminal) {
     CCameraSession& session = search.Session();
     session.Upgrade(std::move(cameras), options.image, kind, options.jobs,
                     options.wait ? std::optional<CRestartWatch::Clock::duration>(
                                        std::chrono::seconds(options.waitSeconds))
                                  : std::nullopt,
-                    {options.canary, options.maxFailures});
+                    stages);
     bool warned = false;
     for (;;) {
         if (Interrupted() || HungUp()) {
@@ -174,11 +176,38 @@ std::string Warnings(const std::vector<UploadJob>& jobs) {
 
 }  // namespace
 
-int RunUpgrade(const UpgradeOptions& options) {
+int RunUpgrade(const UpgradeOptions& given) {
+    UpgradeOptions options = given;
     std::string error;
+    // A second run takes what the first left, with its image.
+    std::optional<UpgradeRecord> record;
+    if (!options.retry.empty()) {
+        record = ReadUpgradeReport(options.retry, error);
+        if (!record) {
+            return Fail(error, EXIT_USAGE);
+        }
+        options.image = options.image.empty() ? record->image : options.image;
+        options.ids = record->LeftToUpgrade();
+        if (options.canary == 0 && !record->CanaryCameBack()) {
+            options.canary = record->facts.canary;
+        }
+    }
     const std::optional<ImageKind> kind = KindOfImage(options.image, error);
     if (!kind) {
         return Fail(error, EXIT_USAGE);
+    }
+    const std::optional<std::string> sha256 = FileSha256(options.image, error);
+    if (!sha256) {
+        return Fail(error, EXIT_USAGE);
+    }
+    if (record && record->facts.sha256 != *sha256) {
+        return Fail(options.image + " is not the image " + options.retry +
+                        " records (its SHA-256 differs): a second run sends the same image",
+                    EXIT_USAGE);
+    }
+    if (record && options.ids.empty()) {
+        std::cout << "every camera of " << options.retry << " is upgraded: nothing to do\n";
+        return EXIT_OK;
     }
     CCameraSearch search(CCameraSearch::Forget::Never);
     if (const ExitCode code = search.Start(std::cerr); code != EXIT_OK) {
@@ -213,16 +242,20 @@ int RunUpgrade(const UpgradeOptions& options) {
         waiting[job].camera = (*cameras)[job];
     }
     CProgressBoard board(waiting, terminal ? TerminalColumns() : 0, std::cout);
-    UploadAll(search, std::move(*cameras), *kind, options, board, terminal);
+    UploadAll(search, std::move(*cameras), *kind, options,
+              {options.canary, options.maxFailures, record ? record->facts.brought : std::nullopt},
+              board, terminal);
     const std::vector<UploadJob>& jobs = search.Session().Uploads();
     if (!Silent(terminal)) {
         std::cout << '\n' << board.Summary(jobs) << Warnings(jobs) << std::flush;
     }
     int status = ExitStatus(jobs);
     if (!options.report.empty() &&
-        !WriteReportFile(options.report,
-                         UpgradeReport(options.image, *kind, jobs, {Interrupted(), HungUp()}),
-                         error)) {
+        !WriteReportFile(
+            options.report,
+            UpgradeReport(options.image, *kind, jobs, {Interrupted(), HungUp()},
+                          {*sha256, search.Session().BroughtVersion(), options.canary}),
+            error)) {
         if (!Silent(terminal)) {
             std::cerr << "vantrel-cli: " << error << '\n';
         }

@@ -25,6 +25,8 @@ struct UpgradeOptions {
     // The first cameras upgraded alone; the rest only once they are back upgraded.
     std::size_t canary = 0;
     std::optional<std::size_t> maxFailures;  // no new upload after so many failures
+    // An earlier run's report: its cameras not upgraded, with its image.
+    std::string retry;
 };
 
 // "vantrel-cli upgrade": the image to each camera, up to jobs at once, each

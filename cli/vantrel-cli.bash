@@ -21,7 +21,7 @@ _vantrel_cli() {
         mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
         return
         ;;
-    --image | --plan | --password-file | --report)
+    --image | --plan | --password-file | --report | --retry)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
@@ -41,7 +41,7 @@ _vantrel_cli() {
         ;;
     upgrade)
         words="--all --image --jobs --rounds --password-file --report --no-wait --wait-timeout"
-        words+=" --canary --max-failures"
+        words+=" --canary --max-failures --retry"
         words+=" --help"
         ;;
     esac

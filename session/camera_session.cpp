@@ -247,13 +247,18 @@ void CCameraSession::Upgrade(std::vector<CameraRecord> cameras, std::string imag
                              UpgradeStages stages) {
     m_uploadKind = kind;
     m_followRestarts = followRestarts;
-    m_stages = followRestarts ? stages : UpgradeStages{0, stages.mostFailures};
+    m_stages = stages;
+    if (!followRestarts) {
+        m_stages.canary = 0;  // nothing would say whether the first came back
+    }
     m_canaryDecided = m_stages.canary == 0;
-    m_broughtVersion.reset();
+    m_broughtVersion = m_stages.brought;
     m_uploads = std::make_unique<CUploadRun>(m_dispatcher, [this] { OnUploadsChanged(); });
     m_uploads->Start(std::move(cameras), std::move(image), kind, atOnce,
-                     m_canaryDecided ? SIZE_MAX : m_stages.canary,
                      m_stages.mostFailures.value_or(SIZE_MAX));
+    // What is known done is skipped before any job can begin.
+    (void)StageUploads();
+    m_uploads->Open(m_canaryDecided ? SIZE_MAX : m_stages.canary);
 }
 
 bool CCameraSession::StageUploads() {
@@ -285,9 +290,12 @@ bool CCameraSession::StageUploads() {
         std::all_of(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(canary),
                     [](const UploadJob& job) { return Ended(job.state); })) {
         m_canaryDecided = true;
+        // One that already runs what the image brings is as good as back.
         if (std::all_of(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(canary),
-                        [](const UploadJob& job) { return job.state == State::Back; })) {
-            m_uploads->StartTheRest();
+                        [](const UploadJob& job) {
+                            return job.state == State::Back || job.state == State::Skipped;
+                        })) {
+            m_uploads->Open(SIZE_MAX);
         } else {
             m_uploads->Hold("the first cameras did not come back upgraded");
             changed = true;

@@ -53,6 +53,9 @@ struct SessionConfig {
 struct UpgradeStages {
     std::size_t canary = 0;
     std::optional<std::size_t> mostFailures;
+    // What the image is known to bring, from an earlier run: a camera that
+    // reports it already is skipped from the start.
+    std::optional<std::uint32_t> brought;
 };
 
 // The camera session every front end runs. It owns the discovery worker and
@@ -152,6 +155,9 @@ class CCameraSession final : public IDiscoverySink {
                  unsigned atOnce, std::optional<CRestartWatch::Clock::duration> followRestarts,
                  UpgradeStages stages = {});
     [[nodiscard]] const std::vector<UploadJob>& Uploads() const;
+    // The version of its kind of firmware a camera came back with: what the
+    // image brings.
+    [[nodiscard]] std::optional<std::uint32_t> BroughtVersion() const { return m_broughtVersion; }
     // The uploads in flight finish; no more start.
     void StartNoMoreUploads();
     // The uploads in flight end before their next chunk.

@@ -75,7 +75,7 @@ void CUploadRun::Post(std::function<void(CUploadRun&)> task) {
 }
 
 void CUploadRun::Start(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
-                       unsigned atOnce, std::size_t first, std::size_t mostFailures) {
+                       unsigned atOnce, std::size_t mostFailures) {
     m_cameras = std::move(cameras);
     m_image = std::move(image);
     m_kind = kind;
@@ -86,14 +86,15 @@ void CUploadRun::Start(std::vector<CameraRecord> cameras, std::string image, Ima
     }
     m_began.assign(m_jobs.size(), {});
     m_claims = std::vector<std::atomic<Claim>>(m_jobs.size());
-    m_limit = std::min(first, m_jobs.size());
+    m_limit = 0;
     m_mostFailures = mostFailures;
-    StartThreads(m_limit);
 }
 
-void CUploadRun::StartTheRest() {
-    const std::size_t from = m_limit.exchange(m_jobs.size());
-    StartThreads(m_jobs.size() - from);
+void CUploadRun::Open(std::size_t upTo) {
+    upTo = std::min(upTo, m_jobs.size());
+    if (upTo > m_limit) {
+        StartThreads(upTo - m_limit.exchange(upTo));
+    }
 }
 
 void CUploadRun::StartThreads(std::size_t jobs) {

@@ -42,13 +42,12 @@ class CUploadRun {
     CUploadRun& operator=(const CUploadRun&) = delete;
 
     // One job per camera, in order; each camera record carries its password.
-    // atOnce is taken between 1 and MOST_AT_ONCE. Only the first `first`
-    // jobs start, until StartTheRest; none starts once `mostFailures`
-    // uploads have failed.
+    // atOnce is taken between 1 and MOST_AT_ONCE. No job begins before
+    // Open; none once `mostFailures` uploads have failed.
     void Start(std::vector<CameraRecord> cameras, std::string image, ImageKind kind,
-               unsigned atOnce, std::size_t first = SIZE_MAX, std::size_t mostFailures = SIZE_MAX);
-    // The jobs past the first start too, atOnce at a time.
-    void StartTheRest();
+               unsigned atOnce, std::size_t mostFailures = SIZE_MAX);
+    // The jobs below upTo may begin, atOnce at a time.
+    void Open(std::size_t upTo);
     // A job not yet begun never will be: it is Skipped, or NotStarted, for
     // the reason given. False when it had begun already.
     bool Skip(std::size_t job, std::string reason);

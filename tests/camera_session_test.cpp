@@ -19,6 +19,7 @@
 #include "session/main_presenter.h"
 #include "session/site_plan.h"
 #include "session/site_presenter.h"
+#include "session/upgrade_report.h"
 #include "session/waiting_dispatcher.h"
 #include "tests/run_until.h"
 #include "tests/test_sockets.h"
@@ -616,6 +617,19 @@ void ComeBack(CCameraSession& session, CameraRecord camera, std::uint32_t versio
     session.OnCameraRefresh();
 }
 
+// One camera first, then the rest.
+UpgradeStages FirstAlone() {
+    UpgradeStages stages;
+    stages.canary = 1;
+    return stages;
+}
+
+UpgradeStages StopAfterOneFailure() {
+    UpgradeStages stages;
+    stages.mostFailures = 1;
+    return stages;
+}
+
 TEST_F(CameraSessionTest, AFirstCameraBackUnchangedHoldsTheRestWithoutAConnection) {
     UploadSide first("CAM1");
     Untouched second("CAM2");
@@ -624,7 +638,7 @@ TEST_F(CameraSessionTest, AFirstCameraBackUnchangedHoldsTheRestWithoutAConnectio
     const CameraRecord before = first.Record();
     session.OnCamerasFound({before, second.record, third.record});
     session.Upgrade({before, second.record, third.record}, SystemImage(64 << 10), ImageKind::System,
-                    8, std::chrono::minutes(5), {1, std::nullopt});
+                    8, std::chrono::minutes(5), FirstAlone());
     ASSERT_TRUE(RunUntil([&] { return session.UploadsOver(); }));
     EXPECT_EQ(UploadJob::State::Restarting, session.Uploads()[0].state);
     EXPECT_EQ(UploadJob::State::Waiting, session.Uploads()[1].state) << "waits for the first";
@@ -651,7 +665,7 @@ TEST_F(CameraSessionTest, AFirstCameraBackUpgradedLetsTheRestGoAndSkipsWhatIsDon
     const CameraRecord before = first.Record();
     session.OnCamerasFound({before, second.Record(), third.record});
     session.Upgrade({before, second.Record(), third.record}, SystemImage(64 << 10),
-                    ImageKind::System, 8, std::chrono::minutes(5), {1, std::nullopt});
+                    ImageKind::System, 8, std::chrono::minutes(5), FirstAlone());
     ASSERT_TRUE(RunUntil([&] { return session.UploadsOver(); }));
     ComeBack(session, before, *ReadAddress("2.0.0.0"));
     EXPECT_EQ(UploadJob::State::Back, session.Uploads()[0].state);
@@ -669,11 +683,49 @@ TEST_F(CameraSessionTest, NoNewUploadStartsAfterTheMostFailures) {
     CCameraSession session(dispatcher, told, Config(9));
     session.OnCamerasFound({refusing.Record(), second.record});
     session.Upgrade({refusing.Record(), second.record}, SystemImage(64 << 10), ImageKind::System, 1,
-                    std::chrono::minutes(5), {0, 1});
+                    std::chrono::minutes(5), StopAfterOneFailure());
     ASSERT_TRUE(RunUntil([&] { return session.UploadsEnded(); }));
     EXPECT_EQ(UploadJob::State::Failed, session.Uploads()[0].state);
     EXPECT_EQ("not started: stopped after 1 failure", StateText(session.Uploads()[1]));
     EXPECT_FALSE(second.Connected());
+}
+
+TEST_F(CameraSessionTest, AReportTellsASecondRunWhatIsLeftAndWithWhichImage) {
+    std::vector<UploadJob> jobs(4);
+    const std::pair<const char*, UploadJob::State> outcomes[] = {
+        {"CAM1", UploadJob::State::Back},
+        {"CAM2", UploadJob::State::Failed},
+        {"CAM3", UploadJob::State::Skipped},
+        {"CAM4", UploadJob::State::NotStarted}};
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+        jobs[job].camera = Camera(outcomes[job].first);
+        jobs[job].state = outcomes[job].second;
+    }
+    const std::string path = ::testing::TempDir() + "second-run.json";
+    std::ofstream(path) << UpgradeReport("app.bin", ImageKind::Application, jobs, {},
+                                         {"5e1f", *ReadAddress("2.1.0.4"), 1});
+    std::string error;
+    const std::optional<UpgradeRecord> record = ReadUpgradeReport(path, error);
+    ASSERT_TRUE(record) << error;
+    EXPECT_EQ("app.bin", record->image);
+    EXPECT_EQ("5e1f", record->facts.sha256);
+    EXPECT_EQ(*ReadAddress("2.1.0.4"), record->facts.brought);
+    EXPECT_EQ((std::vector<std::string>{"CAM2", "CAM4"}), record->LeftToUpgrade());
+    EXPECT_TRUE(record->CanaryCameBack());
+
+    jobs[0].state = UploadJob::State::BackUnchanged;
+    std::ofstream(path) << UpgradeReport("app.bin", ImageKind::Application, jobs, {},
+                                         {"5e1f", {}, 1});
+    EXPECT_FALSE(ReadUpgradeReport(path, error)->CanaryCameBack());
+    EXPECT_EQ((std::vector<std::string>{"CAM1", "CAM2", "CAM4"}),
+              ReadUpgradeReport(path, error)->LeftToUpgrade());
+
+    std::ofstream(path) << R"({"image": "app.bin", "cameras": [{"result": "failed"}]})";
+    EXPECT_FALSE(ReadUpgradeReport(path, error));
+    EXPECT_EQ(path + ": a camera without an id", error);
+    std::ofstream(path) << "[]";
+    EXPECT_FALSE(ReadUpgradeReport(path, error));
+    EXPECT_EQ(path + ": not an upgrade report", error);
 }
 
 // The main window as its presenter sees it; each dialog's run plays what

@@ -292,6 +292,42 @@ grep -q "^STC  *Done  *already on system firmware 2.0.0.0$" "$work/out" ||
     fail "staged summary: $(cat "$work/out")"
 echo "upgrade --canary 1 holds the rest after a bad first camera, and skips what is done"
 
+# A second run takes from the first one's report what is left, with the
+# same image, and keeps the first stage while the first camera had failed.
+staged_cameras --restart-after-upgrade 3000
+VANTREL_PASSWORD=pw run upgrade STA STB STC --canary 1 --image "$work/image.bin" --rounds 2 \
+    --wait-timeout 30 --report "$work/first.json"
+expect_status 1 "a first run whose first camera comes back unchanged"
+staged_cameras --restart-after-upgrade 3000 --upgraded-version 2.0.0.0
+VANTREL_PASSWORD=pw run upgrade --retry "$work/first.json" --rounds 2 --wait-timeout 30 \
+    --report "$work/second.json"
+expect_status 0 "a second run after a failed first camera"
+grep -q "^STC  *Done  *already on system firmware 2.0.0.0$" "$work/out" ||
+    fail "second run's summary: $(cat "$work/out")"
+"$py" - "$work/second.json" <<'PY' || fail "the second report: $(cat "$work/second.json")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+assert report["brought_version"] == "2.0.0.0" and report["canary"] == 1, report
+assert len(report["image_sha256"]) == 64, report
+results = [camera["result"] for camera in report["cameras"]]
+assert results == ["upgraded", "upgraded", "skipped"], results
+# As if STB had been off: only it is left.
+report["cameras"][1]["result"] = "failed"
+json.dump(report, open(sys.argv[1], "w"))
+PY
+staged_cameras --restart-after-upgrade 3000 --upgraded-version 2.0.0.0
+VANTREL_PASSWORD=pw run upgrade --retry "$work/second.json" --rounds 2 --wait-timeout 30
+expect_status 0 "a third run for the one camera left"
+grep -q "recv login for camera ST[AC]" "$work/cam-b.log" &&
+    fail "a camera done already was connected to: $(cat "$work/cam-b.log")"
+grep -q "recv login for camera STB" "$work/cam-b.log" || fail "STB was not upgraded again"
+cp "$work/image.bin" "$work/changed.bin"
+printf x >>"$work/changed.bin"
+VANTREL_PASSWORD=pw run upgrade --retry "$work/second.json" --image "$work/changed.bin" --rounds 1
+expect_status 2 "a second run with another image"
+grep -q "its SHA-256 differs" "$work/err" || fail "another image: $(cat "$work/err")"
+echo "upgrade --retry redoes only what the report left, and only with the same image"
+
 # A camera behind a lossy link answers every other search: --watch keeps it
 # listed, and says it went once it has missed two searches in a row (the
 # second one's answers are awaited until the next search: 6 to 9 s).

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cameras/file_bytes.h"
+#include "cameras/file_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,19 @@ TEST(FileBytes, ReadsUpToTheLimitAndTellsAFileThatGoesOn) {
     EXPECT_EQ("", empty.bytes) << "an empty file is read, not refused";
     EXPECT_TRUE(empty.whole);
     std::remove(path.c_str());
+}
+
+// The standard's own examples, and a file of several reads' worth.
+TEST(FileDigest, AFilesSha256IsTheStandardDigestOfAllItsBytes) {
+    std::string error;
+    EXPECT_EQ("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+              FileSha256(Written("digest-abc.bin", "abc"), error));
+    EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+              FileSha256(Written("digest-empty.bin", ""), error));
+    EXPECT_EQ("9c28965d829a14cb3f9fc53dd23a72a24335b10c0074dfc5741353b98b52d70f",
+              FileSha256(Written("digest-long.bin", std::string(3 << 20, 'q') + "end"), error));
+    EXPECT_FALSE(FileSha256(::testing::TempDir() + "no-such-image.bin", error));
+    EXPECT_NE(std::string::npos, error.find("no-such-image.bin")) << error;
 }
 
 TEST(FileBytes, AFolderAndAMissingFileSayWhy) {

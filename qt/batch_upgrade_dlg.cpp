@@ -26,6 +26,7 @@ CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRe
       m_passwordLabel("Password"),
       m_atOnceLabel("Cameras at a time"),
       m_chooseButton("Choose…"),
+      m_firstAloneBox("Upgrade one camera first"),
       m_table(0, COLUMNS),
       m_upgradeButton("Upgrade"),
       m_stopButton("Stop after these"),
@@ -38,6 +39,7 @@ CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRe
     m_chooseButton.setObjectName("chooseImageButton");
     m_passwordEdit.setObjectName("passwordEdit");
     m_atOnceBox.setObjectName("atOnceBox");
+    m_firstAloneBox.setObjectName("firstAloneBox");
     m_table.setObjectName("uploadTable");
     m_summary.setObjectName("uploadSummary");
     m_upgradeButton.setObjectName("upgradeButton");
@@ -60,6 +62,12 @@ CBatchUpgradeDlg::CBatchUpgradeDlg(CCameraSession& session, std::vector<CameraRe
     m_form.addWidget(&m_passwordEdit, 2, 1);
     m_form.addWidget(&m_atOnceLabel, 3, 0);
     m_form.addWidget(&m_atOnceBox, 3, 1, Qt::AlignLeft);
+    m_form.addWidget(&m_firstAloneBox, 4, 1, 1, 2);
+    m_firstAloneBox.setToolTip(
+        "The others start only once it is back with its new firmware, so that a wrong image "
+        "stops at one camera");
+    connect(&m_firstAloneBox, &QCheckBox::clicked, this,
+            [this](bool checked) { m_presenter.FirstAloneChanged(checked); });
     m_form.setColumnStretch(1, 1);
     connect(&m_chooseButton, &QPushButton::clicked, this, &CBatchUpgradeDlg::OnChooseImage);
 
@@ -151,6 +159,7 @@ void CBatchUpgradeDlg::Enable(const BatchControls& controls) {
     m_chooseButton.setEnabled(controls.form);
     m_passwordEdit.setEnabled(controls.form);
     m_atOnceBox.setEnabled(controls.form);
+    m_firstAloneBox.setEnabled(controls.form);
     m_stopButton.setEnabled(controls.stop);
     m_reportButton.setEnabled(controls.report);
     m_closeButton.setEnabled(controls.close);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ class CBatchUpgradeDlg : public QDialog, public ISessionObserver, private IBatch
     void ShowProgress(std::size_t row, int percent) override;
     void ShowState(std::size_t row, const std::string& state) override;
     void ShowSummary(const std::string& summary) override;
+    void ShowFirstAlone(bool checked) override { m_firstAloneBox.setChecked(checked); }
     void ClearPassword() override { m_passwordEdit.clear(); }
     void Enable(const BatchControls& controls) override;
     std::optional<std::string> ChooseImage() override;
@@ -58,6 +60,7 @@ class CBatchUpgradeDlg : public QDialog, public ISessionObserver, private IBatch
     QLineEdit m_imageEdit, m_passwordEdit;
     QPushButton m_chooseButton;
     QSpinBox m_atOnceBox;
+    QCheckBox m_firstAloneBox;
     QTableWidget m_table;
     QLabel m_summary;
     QHBoxLayout m_buttons;

@@ -45,7 +45,14 @@ void CBatchUpgradePresenter::Open() {
                         Reachable(camera) ? "" : "on another subnet: set its network first"});
     }
     m_view.ShowRows(rows);
+    m_view.ShowFirstAlone(m_firstAlone);
     EnableControls();
+}
+
+void CBatchUpgradePresenter::FirstAloneChanged(bool checked) {
+    if (!m_started) {
+        m_firstAlone = checked;
+    }
 }
 
 void CBatchUpgradePresenter::ChooseImage() {
@@ -75,7 +82,9 @@ void CBatchUpgradePresenter::Upgrade(std::string_view password, unsigned atOnce)
     m_rowOfJob = std::move(run.rows);
     m_started = true;
     EnableControls();
-    m_session.Upgrade(std::move(run.cameras), m_image, *m_kind, atOnce, RESTART_WAIT);
+    UpgradeStages stages;
+    stages.canary = m_firstAlone ? 1 : 0;
+    m_session.Upgrade(std::move(run.cameras), m_image, *m_kind, atOnce, RESTART_WAIT, stages);
     ShowJobs();
 }
 
@@ -102,7 +111,12 @@ void CBatchUpgradePresenter::ShowJobs() {
             m_percent[row] = percent;
             m_view.ShowProgress(row, percent);
         }
-        if (std::string state = StateText(jobs[job]); m_state[row] != state) {
+        std::string state = StateText(jobs[job]);
+        if (job > 0 && jobs[job].state == UploadJob::State::Waiting &&
+            m_session.UploadsWaitForFirst()) {
+            state = "waiting for the first camera";
+        }
+        if (m_state[row] != state) {
             m_state[row] = std::move(state);
             m_view.ShowState(row, m_state[row]);
         }

@@ -42,6 +42,8 @@ class IBatchUpgradeView {
     virtual void ShowProgress(std::size_t /*row*/, int /*percent*/) {}
     virtual void ShowState(std::size_t /*row*/, const std::string& /*state*/) {}
     virtual void ShowSummary(const std::string& /*summary*/) {}
+    // "Upgrade one camera first", checked or not.
+    virtual void ShowFirstAlone(bool /*checked*/) {}
     virtual void ClearPassword() {}
     virtual void Enable(const BatchControls& /*controls*/) {}
     virtual std::optional<std::string> ChooseImage() { return std::nullopt; }
@@ -51,9 +53,12 @@ class IBatchUpgradeView {
 
 // The rules of the batch upgrade, in both windows: one image, whose kind
 // its mark tells, one password, so many cameras at a time, given to the
-// session, which follows each camera through its restart. While any upload
-// waits or is under way the dialog does not close; "Stop after these" lets
-// those under way finish and starts no more.
+// session, which follows each camera through its restart. "Upgrade one
+// camera first", on unless cleared, upgrades the first camera alone and the
+// others only once it is back with a changed version, so that a wrong image
+// takes down one camera, not the site. While any upload waits or is under
+// way the dialog does not close; "Stop after these" lets those under way
+// finish and starts no more.
 class CBatchUpgradePresenter {
   public:
     // cameras: the selected ones, in list order.
@@ -62,6 +67,8 @@ class CBatchUpgradePresenter {
 
     void Open();
     void ChooseImage();
+    // "Upgrade one camera first" was checked or cleared.
+    void FirstAloneChanged(bool checked);
     // "Upgrade", with the password as typed and the number at a time.
     void Upgrade(std::string_view password, unsigned atOnce);
     void StopAfterThese();
@@ -87,6 +94,7 @@ class CBatchUpgradePresenter {
     std::vector<std::string> m_state;
     std::string m_image;
     std::optional<ImageKind> m_kind;
+    bool m_firstAlone = true;
     bool m_started = false;
     bool m_stopped = false;  // "Stop after these" was pressed
 };

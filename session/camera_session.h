@@ -155,6 +155,8 @@ class CCameraSession final : public IDiscoverySink {
                  unsigned atOnce, std::optional<CRestartWatch::Clock::duration> followRestarts,
                  UpgradeStages stages = {});
     [[nodiscard]] const std::vector<UploadJob>& Uploads() const;
+    // The cameras after the first wait for those to come back upgraded.
+    [[nodiscard]] bool UploadsWaitForFirst() const { return m_uploads && m_uploads->Gated(); }
     // The version of its kind of firmware a camera came back with: what the
     // image brings.
     [[nodiscard]] std::optional<std::uint32_t> BroughtVersion() const { return m_broughtVersion; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/upload_job.h"
 
+#include <algorithm>
 #include <map>
 
 #include "cameras/network_settings.h"
@@ -134,7 +135,10 @@ std::string RunSummaryText(const std::vector<UploadJob>& jobs) {
         text += (first ? "" : ", ") + std::to_string(count) + " " + std::string(words);
         first = false;
     }
-    return text;
+    const auto held = std::find_if(jobs.begin(), jobs.end(), [](const UploadJob& job) {
+        return job.state == State::NotStarted;
+    });
+    return held == jobs.end() ? text : text + " (" + held->reason + ")";
 }
 
 BatchCameras UploadableCameras(const std::vector<CameraRecord>& selected,

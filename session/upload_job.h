@@ -76,7 +76,9 @@ struct BatchCameras {
 [[nodiscard]] int ShownPercent(const UploadJob& job);
 
 // A run's jobs counted by how they stand: "8 cameras: 4 uploading, 4
-// waiting", then by their outcome: "8 cameras: 1 failed, 7 upgraded".
+// waiting", then by their outcome: "8 cameras: 1 failed, 7 upgraded", with
+// why the run held cameras back: "3 cameras: 1 back unchanged, 2 not
+// started (the first cameras did not come back upgraded)".
 [[nodiscard]] std::string RunSummaryText(const std::vector<UploadJob>& jobs);
 // A camera left with part of an image needs a new upload.
 [[nodiscard]] bool NeedsNewUpload(const UploadJob& job);

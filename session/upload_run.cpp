@@ -176,6 +176,22 @@ void CUploadRun::Upload(std::size_t job) {
     });
 }
 
+bool CUploadRun::Over() const {
+    return m_threadsLeft == 0 && !Gated();
+}
+
+bool CUploadRun::Gated() const {
+    if (m_startNoMore) {
+        return false;
+    }
+    for (std::size_t job = m_limit; job < m_claims.size(); ++job) {
+        if (m_claims[job] == Claim::Free) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t CUploadRun::InFlight() const {
     return static_cast<std::size_t>(std::count_if(
         m_jobs.begin(), m_jobs.end(), [](const UploadJob& job) { return IsInFlight(job.state); }));

@@ -61,8 +61,11 @@ class CUploadRun {
     [[nodiscard]] const std::vector<UploadJob>& Jobs() const { return m_jobs; }
     [[nodiscard]] UploadJob& Job(std::size_t job) { return m_jobs[job]; }
     [[nodiscard]] std::size_t InFlight() const;
-    // Every upload thread has ended and told all it had to tell.
-    [[nodiscard]] bool Over() const { return m_threadsLeft == 0; }
+    // Every upload thread has ended and told all it had to tell, and no job
+    // waits behind the limit for the next stage to open.
+    [[nodiscard]] bool Over() const;
+    // Jobs wait behind the limit: neither opened, held, nor left by StartNoMore.
+    [[nodiscard]] bool Gated() const;
     // Seconds since the job began connecting.
     [[nodiscard]] long long SecondsOf(std::size_t job) const;
 

@@ -639,10 +639,11 @@ TEST_F(CameraSessionTest, AFirstCameraBackUnchangedHoldsTheRestWithoutAConnectio
     session.OnCamerasFound({before, second.record, third.record});
     session.Upgrade({before, second.record, third.record}, SystemImage(64 << 10), ImageKind::System,
                     8, std::chrono::minutes(5), FirstAlone());
-    ASSERT_TRUE(RunUntil([&] { return session.UploadsOver(); }));
-    EXPECT_EQ(UploadJob::State::Restarting, session.Uploads()[0].state);
+    ASSERT_TRUE(
+        RunUntil([&] { return session.Uploads()[0].state == UploadJob::State::Restarting; }));
     EXPECT_EQ(UploadJob::State::Waiting, session.Uploads()[1].state) << "waits for the first";
-    EXPECT_FALSE(session.UploadsEnded());
+    EXPECT_TRUE(session.UploadsWaitForFirst());
+    EXPECT_FALSE(session.UploadsOver()) << "the rest is still to come";
 
     ComeBack(session, before, before.systemVersion);
     EXPECT_EQ(UploadJob::State::BackUnchanged, session.Uploads()[0].state);
@@ -654,7 +655,10 @@ TEST_F(CameraSessionTest, AFirstCameraBackUnchangedHoldsTheRestWithoutAConnectio
     dispatcher.RunPending();
     EXPECT_TRUE(session.UploadsEnded());
     EXPECT_FALSE(second.Connected() || third.Connected());
-    EXPECT_EQ("3 cameras: 1 back unchanged, 2 not started", RunSummaryText(session.Uploads()));
+    EXPECT_EQ(
+        "3 cameras: 1 back unchanged, 2 not started (the first cameras did not come back "
+        "upgraded)",
+        RunSummaryText(session.Uploads()));
 }
 
 TEST_F(CameraSessionTest, AFirstCameraBackUpgradedLetsTheRestGoAndSkipsWhatIsDone) {
@@ -666,7 +670,8 @@ TEST_F(CameraSessionTest, AFirstCameraBackUpgradedLetsTheRestGoAndSkipsWhatIsDon
     session.OnCamerasFound({before, second.Record(), third.record});
     session.Upgrade({before, second.Record(), third.record}, SystemImage(64 << 10),
                     ImageKind::System, 8, std::chrono::minutes(5), FirstAlone());
-    ASSERT_TRUE(RunUntil([&] { return session.UploadsOver(); }));
+    ASSERT_TRUE(
+        RunUntil([&] { return session.Uploads()[0].state == UploadJob::State::Restarting; }));
     ComeBack(session, before, *ReadAddress("2.0.0.0"));
     EXPECT_EQ(UploadJob::State::Back, session.Uploads()[0].state);
     EXPECT_EQ(UploadJob::State::Skipped, session.Uploads()[2].state);

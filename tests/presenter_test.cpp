@@ -243,6 +243,7 @@ struct BatchView final : IBatchUpgradeView {
         rows.at(row).state = state;
     }
     void ShowSummary(const std::string& text) override { summary = text; }
+    void ShowFirstAlone(bool checked) override { firstAlone = checked; }
     void ClearPassword() override { passwordCleared = true; }
     void Enable(const BatchControls& shown) override { controls = shown; }
     std::optional<std::string> ChooseImage() override { return image; }
@@ -252,7 +253,7 @@ struct BatchView final : IBatchUpgradeView {
     std::vector<BatchRow> rows;
     std::vector<int> percents;
     std::string kind, summary;
-    bool passwordCleared = false;
+    bool passwordCleared = false, firstAlone = false;
     BatchControls controls;
     std::optional<std::string> image, report;
     std::vector<int> told;
@@ -293,6 +294,7 @@ TEST_F(BatchUpgradePresenterTest,
     EXPECT_EQ("system firmware", batchView.kind);
     ASSERT_TRUE(batchView.controls.upgrade);
 
+    batch->FirstAloneChanged(false);  // each camera on its own
     batch->Upgrade("secret", 1);
     EXPECT_TRUE(batchView.passwordCleared);
     EXPECT_TRUE(batch->Running());
@@ -331,6 +333,7 @@ TEST_F(BatchUpgradePresenterTest, StopAfterTheseLetsTheUploadUnderWayFinishAndSt
     batch->Open();
     batchView.image = Image(4 << 20);
     batch->ChooseImage();
+    batch->FirstAloneChanged(false);
     batch->Upgrade("secret", 1);
     ASSERT_TRUE(RunUntil([&] { return session.UploadsInFlight() == 1; }));
     batch->StopAfterThese();
@@ -339,6 +342,36 @@ TEST_F(BatchUpgradePresenterTest, StopAfterTheseLetsTheUploadUnderWayFinishAndSt
     ASSERT_TRUE(RunUntil([&] { return batch->MayClose(); }));
     EXPECT_TRUE(DeliveredImage(session.Uploads()[0].state));
     EXPECT_EQ(UploadJob::State::Waiting, session.Uploads()[1].state);
+}
+
+TEST_F(BatchUpgradePresenterTest, TheFirstCameraGoesAloneAndOneBackUnchangedHoldsTheRest) {
+    test::UpgradeCamera first(fakecam::UpgradeFault::None, "CAM1");
+    test::UpgradeCamera second(fakecam::UpgradeFault::None, "CAM2");
+    ASSERT_TRUE(first.opened && second.opened);
+    batch.emplace(batchView, session, std::vector<CameraRecord>{first.Record(), second.Record()});
+    batch->Open();
+    EXPECT_TRUE(batchView.firstAlone) << "on unless cleared";
+    batchView.image = Image(64 << 10);
+    batch->ChooseImage();
+    batch->Upgrade("secret", 8);
+    ASSERT_TRUE(
+        RunUntil([&] { return session.Uploads()[0].state == UploadJob::State::Restarting; }));
+    EXPECT_EQ("waiting for the first camera", batchView.rows[1].state);
+    EXPECT_FALSE(batch->MayClose()) << "the second camera's upload is still to come";
+
+    // The first camera restarts and comes back with the version it had.
+    session.OnCameraRefresh();
+    session.OnCameraRefresh();
+    session.OnCameraRefresh();
+    session.OnCamerasFound({first.Record()});
+    session.OnCameraRefresh();
+    ASSERT_TRUE(RunUntil([&] { return batch->MayClose(); }));
+    EXPECT_EQ("not started: the first cameras did not come back upgraded", batchView.rows[1].state);
+    EXPECT_EQ(
+        "2 cameras: 1 back unchanged, 1 not started (the first cameras did not come back "
+        "upgraded)",
+        batchView.summary);
+    EXPECT_FALSE(second.listener.WaitForUpload(300).has_value());
 }
 
 }  // namespace

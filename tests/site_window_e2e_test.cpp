@@ -5,6 +5,7 @@
 // plan, and eight of them upgraded four at a time.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -195,6 +196,7 @@ class SiteWindowLanTest : public QObject {
             QTest::mouseClick(modal->findChild<QPushButton*>("chooseImageButton"), Qt::LeftButton);
             modal->findChild<QLineEdit*>("passwordEdit")->setText("pw");
             modal->findChild<QSpinBox*>("atOnceBox")->setValue(4);
+            modal->findChild<QCheckBox*>("firstAloneBox")->click();  // each on its own
             QTest::mouseClick(modal->findChild<QPushButton*>("upgradeButton"), Qt::LeftButton);
             auto* table = modal->findChild<QTableWidget*>("uploadTable");
             QTRY_VERIFY_WITH_TIMEOUT(Column(table, 4).filter("upgraded: back after").size() == 8,

@@ -467,6 +467,7 @@ class SiteWorkTest : public QObject {
             QVERIFY(upgrade->isEnabled());
             batch->findChild<QLineEdit*>("passwordEdit")->setText("secret");
             batch->findChild<QSpinBox*>("atOnceBox")->setValue(2);
+            batch->findChild<QCheckBox*>("firstAloneBox")->click();  // each on its own
             QTest::mouseClick(upgrade, Qt::LeftButton);
             QVERIFY(batch->Running());
             batch->reject();
@@ -493,6 +494,44 @@ class SiteWorkTest : public QObject {
         QCOMPARE(received->image.size(), std::size_t{4 + (4 << 20)});
     }
 
+    void aFirstCameraBackUnchangedLeavesTheOthersNotStarted() {
+        UpgradeCamera first(fakecam::UpgradeFault::None, "CAM1");
+        UpgradeCamera second(fakecam::UpgradeFault::None, "CAM2");
+        QVERIFY(first.opened && second.opened);
+        Search({first.Record(), second.Record()});
+        QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+        const QString image = Image(64 << 10);
+        WhenModal(m_timers.get(), [&](QWidget* modal) {
+            const auto closing = qScopeGuard([modal] { static_cast<QDialog*>(modal)->reject(); });
+            auto* batch = qobject_cast<CBatchUpgradeDlg*>(modal);
+            QVERIFY(batch != nullptr);
+            auto* table = batch->findChild<QTableWidget*>("uploadTable");
+            QVERIFY2(batch->findChild<QCheckBox*>("firstAloneBox")->isChecked(),
+                     "one camera first unless cleared");
+            CFileChooser::SetNextAnswer(image);
+            QTest::mouseClick(batch->findChild<QPushButton*>("chooseImageButton"), Qt::LeftButton);
+            batch->findChild<QLineEdit*>("passwordEdit")->setText("secret");
+            QTest::mouseClick(batch->findChild<QPushButton*>("upgradeButton"), Qt::LeftButton);
+            QTRY_VERIFY(Column(table, 4)[0].startsWith("image delivered; waiting for the camera"));
+            QCOMPARE(Column(table, 4)[1], QString("waiting for the first camera"));
+            QVERIFY2(batch->Running(), "the second camera is still to come");
+            // The first camera restarts and comes back with the version it had.
+            for (int search = 0; search < 3; ++search) {
+                Answer({second.Record()});
+            }
+            Answer({first.Record(), second.Record()});
+            m_window->Session().OnCameraRefresh();
+            QTRY_VERIFY(!batch->Running());
+            QCOMPARE(Column(table, 4)[1],
+                     QString("not started: the first cameras did not come back upgraded"));
+            QCOMPARE(batch->findChild<QLabel*>("uploadSummary")->text(),
+                     QString("2 cameras: 1 back unchanged, 1 not started (the first cameras did "
+                             "not come back upgraded)"));
+        });
+        Command(ID_FIRMWARE);
+        QVERIFY2(!second.listener.WaitForUpload(300).has_value(), "the second camera got an image");
+    }
+
     void stopAfterTheseFinishesTheUploadUnderWayAndTheWindowEndsAfterIt() {
         // The first stops reading mid-image, so that its upload is surely
         // under way when the button is pressed, and ends only in failure.
@@ -511,6 +550,7 @@ class SiteWorkTest : public QObject {
             QTest::mouseClick(batch->findChild<QPushButton*>("chooseImageButton"), Qt::LeftButton);
             batch->findChild<QLineEdit*>("passwordEdit")->setText("secret");
             batch->findChild<QSpinBox*>("atOnceBox")->setValue(1);
+            batch->findChild<QCheckBox*>("firstAloneBox")->click();  // each on its own
             QTest::mouseClick(batch->findChild<QPushButton*>("upgradeButton"), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(Column(table, 4)[0], QString("uploading"), 10000);
             auto* stop = batch->findChild<QPushButton*>("stopAfterTheseButton");

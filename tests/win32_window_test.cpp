@@ -1354,6 +1354,7 @@ TEST_F(SiteWindowTest, ABatchUpgradeGoesOnPastAFaultedCameraAndCannotCloseMidUpl
             EXPECT_TRUE(Enabled(dialog, IDC_START_UPGRADE));
             SetDlgItemTextW(dialog, IDC_BATCH_PASSWORD, L"secret");
             SetDlgItemInt(dialog, IDC_AT_ONCE, 2, FALSE);
+            Click(dialog, IDC_FIRST_ALONE);  // each on its own
             Click(dialog, IDC_START_UPGRADE);
             SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);  // the close box, Escape
             closedMidUpload = !IsWindowVisible(dialog);
@@ -1386,6 +1387,52 @@ TEST_F(SiteWindowTest, ABatchUpgradeGoesOnPastAFaultedCameraAndCannotCloseMidUpl
     std::filesystem::remove(report);
 }
 
+TEST_F(SiteWindowTest, AFirstCameraBackUnchangedLeavesTheOthersNotStarted) {
+    test::UpgradeCamera first(fakecam::UpgradeFault::None, "CAM1");
+    test::UpgradeCamera second(fakecam::UpgradeFault::None, "CAM2");
+    ASSERT_TRUE(first.opened && second.opened);
+    Search({first.Record(), second.Record()});
+    CtrlKey('A');
+    const std::filesystem::path image = TempFile("first.bin", "BNEG" + std::string(64 << 10, 'x'));
+    bool ran = false;
+    {
+        const WhenModal up(Window(), [&](HWND dialog) {
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_FIRST_ALONE), BST_CHECKED)
+                << "one camera first unless cleared";
+            CFileChooser::SetNextAnswer(Utf8Path(image));
+            Click(dialog, IDC_CHOOSE_IMAGE);
+            SetDlgItemTextW(dialog, IDC_BATCH_PASSWORD, L"secret");
+            Click(dialog, IDC_START_UPGRADE);
+            // Delivered, or only sent where the system cannot tell.
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    return Cell(dialog, IDC_UPLOAD_TABLE, 0, 4)
+                               .find(L"; waiting for the camera to restart") != std::wstring::npos;
+                },
+                10s));
+            EXPECT_EQ(Cell(dialog, IDC_UPLOAD_TABLE, 1, 4), L"waiting for the first camera");
+            EXPECT_FALSE(Enabled(dialog, IDCANCEL)) << "the second camera is still to come";
+            // The first camera restarts and comes back with the version it had.
+            for (int search = 0; search < 3; ++search) {
+                Answer({second.Record()});
+            }
+            Answer({first.Record(), second.Record()});
+            m_window->Session().OnCameraRefresh();
+            EXPECT_TRUE(PumpUntil([&] { return Enabled(dialog, IDCANCEL); }, 5s));
+            EXPECT_EQ(Cell(dialog, IDC_UPLOAD_TABLE, 1, 4),
+                      L"not started: the first cameras did not come back upgraded");
+            EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_UPLOAD_SUMMARY)),
+                      L"2 cameras: 1 back unchanged, 1 not started (the first cameras did not "
+                      L"come back upgraded)");
+            ran = true;
+            Click(dialog, IDCANCEL);
+        });
+        Command(ID_FIRMWARE);
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(second.listener.WaitForUpload(300).has_value()) << "the second got an image";
+}
+
 TEST_F(SiteWindowTest, StopAfterTheseFinishesTheUploadUnderWayAndTheWindowEndsAfterIt) {
     // The first stops reading mid-image, so that its upload is surely under
     // way when the button is pressed, and ends only in failure.
@@ -1404,6 +1451,7 @@ TEST_F(SiteWindowTest, StopAfterTheseFinishesTheUploadUnderWayAndTheWindowEndsAf
             Click(dialog, IDC_CHOOSE_IMAGE);
             SetDlgItemTextW(dialog, IDC_BATCH_PASSWORD, L"secret");
             SetDlgItemInt(dialog, IDC_AT_ONCE, 1, FALSE);
+            Click(dialog, IDC_FIRST_ALONE);  // each on its own
             Click(dialog, IDC_START_UPGRADE);
             EXPECT_TRUE(PumpUntil(
                 [&] { return Cell(dialog, IDC_UPLOAD_TABLE, 0, 4) == L"uploading"; }, 10s));

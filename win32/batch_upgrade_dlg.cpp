@@ -29,7 +29,7 @@ bool CBatchUpgradeDlg::OnInitDialog() {
     return true;
 }
 
-bool CBatchUpgradeDlg::OnCommand(int id, int /*code*/) {
+bool CBatchUpgradeDlg::OnCommand(int id, int code) {
     switch (id) {
         case IDC_CHOOSE_IMAGE:
             m_presenter.ChooseImage();
@@ -42,6 +42,12 @@ bool CBatchUpgradeDlg::OnCommand(int id, int /*code*/) {
             return true;
         case IDC_STOP_AFTER:
             m_presenter.StopAfterThese();
+            return true;
+        case IDC_FIRST_ALONE:
+            if (code == BN_CLICKED) {
+                m_presenter.FirstAloneChanged(IsDlgButtonChecked(Handle(), IDC_FIRST_ALONE) ==
+                                              BST_CHECKED);
+            }
             return true;
         case IDC_SAVE_REPORT:
             m_presenter.SaveReport();
@@ -138,10 +144,15 @@ void CBatchUpgradeDlg::ClearPassword() {
     SetItemText(IDC_BATCH_PASSWORD, L"");
 }
 
+void CBatchUpgradeDlg::ShowFirstAlone(bool checked) {
+    CheckDlgButton(Handle(), IDC_FIRST_ALONE, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void CBatchUpgradeDlg::Enable(const BatchControls& controls) {
     const auto enable = [this](int id, bool on) { EnableWindow(Item(id), on ? TRUE : FALSE); };
     enable(IDC_START_UPGRADE, controls.upgrade);
-    for (const int id : {IDC_CHOOSE_IMAGE, IDC_BATCH_PASSWORD, IDC_AT_ONCE, IDC_AT_ONCE_SPIN}) {
+    for (const int id :
+         {IDC_CHOOSE_IMAGE, IDC_BATCH_PASSWORD, IDC_AT_ONCE, IDC_AT_ONCE_SPIN, IDC_FIRST_ALONE}) {
         enable(id, controls.form);
     }
     enable(IDC_STOP_AFTER, controls.stop);

@@ -42,6 +42,7 @@ class CBatchUpgradeDlg final : public CDialog, public ISessionObserver, private 
     void ShowProgress(std::size_t row, int percent) override;
     void ShowState(std::size_t row, const std::string& state) override;
     void ShowSummary(const std::string& summary) override;
+    void ShowFirstAlone(bool checked) override;
     void ClearPassword() override;
     void Enable(const BatchControls& controls) override;
     std::optional<std::string> ChooseImage() override;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli at scale, inside the test LAN:
-//   tests/testlan.sh build/default/bench/cli_bench [list|upgrade|plan|arrive]
+//   tests/testlan.sh build/default/bench/cli_bench [list|upgrade|plan|arrive|site-upgrade]
 // "list" against 10 000 cameras of one fakecam; "upgrade --jobs 8" of a
 // 64 MiB image to 8 cameras beside 8 plain senders of the same 1052-byte
 // packets to the same cameras, and the program's peak memory for a 16 MiB
 // and a 64 MiB image; "set-network --plan" giving 1 000 new cameras on one
 // factory address 1 000 addresses; "set-network --plan --watch" setting up
-// 100 cameras powered at random moments over a minute. All without a word
-// ("arrive" alone, since it takes that minute, runs only when named).
+// 100 cameras powered at random moments over a minute; and a staged upgrade
+// of 100 cameras behind a 100 Mbit/s link. All without a word ("arrive" and
+// "site-upgrade", which take minutes, run only when named).
 
 #include <arpa/inet.h>
 #include <spawn.h>
@@ -19,10 +20,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -443,6 +446,82 @@ void MeasureArrive(std::size_t count, unsigned overMs) {
     }
 }
 
+// A site's staged upgrade at the wire's limit: 100 cameras behind a link
+// shaped to 100 Mbit/s, a 16 MiB image, each camera silent for 20 s while it
+// restarts, 8 at a time, one camera first. The limit is every upload's
+// bytes at the link's rate, plus the first camera's upload and restart, plus
+// the last camera's restart.
+void MeasureSiteUpgrade() {
+    constexpr int COUNT = 100;
+    constexpr std::uint64_t SIZE = 16 * MiB;
+    constexpr double RATE_BITS = 100e6;
+    constexpr double RESTART_S = 20;
+    std::vector<std::string> args = {"--upgrade", "--restart-after-upgrade",
+                                     std::to_string(static_cast<int>(RESTART_S * 1000)),
+                                     "--upgraded-version", "2.0.0.0"};
+    std::vector<std::string> words = {Program(),        "upgrade", "--jobs",   "8", "--canary", "1",
+                                      "--wait-timeout", "120",     "--rounds", "2", "--image"};
+    const std::string image = bench::MakeSystemImage("vantrel_site_bench_", SIZE);
+    words.push_back(image);
+    for (int i = 0; i < COUNT; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "SITE%03d", i);
+        args.push_back("--camera");
+        args.push_back(std::string("id=") + id + ",ip=" + CAMERA_ADDRESS +
+                       ",mask=255.255.255.0,password=pw,port=" + std::to_string(CAMERA_PORT + i));
+        words.push_back(id);
+    }
+    test::FakecamProcess fakecam(test::Environment("TESTLAN_CAM_A_NS"), args);
+    if (!fakecam.WaitForOutput("cameras on UDP port")) {
+        std::printf("fakecam did not start\n");
+        return;
+    }
+    // The host's side of the cameras' link: what leaves for them is shaped.
+    if (std::system("tc qdisc replace dev ha root tbf rate 100mbit burst 64kb latency 400ms") !=
+        0) {
+        std::printf("cannot shape the link\n");
+        return;
+    }
+    setenv("VANTREL_PASSWORD", "pw", 1);
+    const Run run = RunProgram(words, false, std::chrono::minutes(15));
+    (void)std::system("tc qdisc del dev ha root");
+    std::filesystem::remove(image);
+    Clock::time_point start = run.end, rest = run.end, lastDelivered = run.end;
+    std::set<std::string> back;  // a camera's line may say so more than once
+    for (const auto& [when, line] : run.lines) {
+        if (line.rfind("upgrading ", 0) == 0) {
+            start = when;
+        }
+        if (line.rfind("SITE001", 0) == 0 && rest == run.end) {
+            rest = when;  // the first line of the second camera: the rest began
+        }
+        if (line.find("waiting for the camera to restart") != std::string::npos) {
+            lastDelivered = when;
+        }
+        if (line.find("  upgraded: back after") != std::string::npos) {
+            back.insert(line.substr(0, line.find(' ')));
+        }
+    }
+    const std::size_t upgraded = back.size();
+    const auto seconds = [](Clock::duration span) {
+        return std::chrono::duration<double>(span).count();
+    };
+    const double upload = static_cast<double>(SIZE) * 8 / RATE_BITS;
+    const double limit = COUNT * upload + (upload + RESTART_S) + RESTART_S;
+    const double total = seconds(run.end - start);
+    const bool ok = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    std::printf(
+        "upgrade --jobs 8 --canary 1 of a 16 MiB image to %d cameras behind 100 Mbit/s, each "
+        "restarting for 20 s: %zu upgraded (%s), %s; %.1f s against a limit of %.1f s "
+        "(%.2fx); the first camera until the rest began %.1f s (its upload and restart: "
+        "%.1f s), the other uploads %.1f s (at the link's rate: %.1f s), the last restart "
+        "%.1f s\n",
+        COUNT, upgraded, upgraded == COUNT ? "none missed" : "SOME MISSED",
+        ok ? "exit 0" : "NOT EXIT 0", total, limit, total / limit, seconds(rest - start),
+        upload + RESTART_S, seconds(lastDelivered - rest), (COUNT - 1) * upload,
+        seconds(run.end - lastDelivered));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -463,6 +542,9 @@ int main(int argc, char** argv) {
     }
     if (only == "arrive") {
         MeasureArrive(100, 60000);
+    }
+    if (only == "site-upgrade") {
+        MeasureSiteUpgrade();
     }
     return 0;
 }

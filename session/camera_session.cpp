@@ -297,8 +297,7 @@ bool CCameraSession::StageUploads() {
                         })) {
             m_uploads->Open(SIZE_MAX);
         } else {
-            m_uploads->Hold("the first cameras did not come back upgraded");
-            changed = true;
+            changed |= m_uploads->Hold("the first cameras did not come back upgraded");
         }
     }
     if (m_stages.mostFailures) {
@@ -308,9 +307,8 @@ bool CCameraSession::StageUploads() {
                        job.state == State::NotBack;
             }));
         if (failures >= *m_stages.mostFailures) {
-            m_uploads->Hold("stopped after " + std::to_string(failures) +
-                            (failures == 1 ? " failure" : " failures"));
-            changed = true;
+            changed |= m_uploads->Hold("stopped after " + std::to_string(failures) +
+                                       (failures == 1 ? " failure" : " failures"));
         }
     }
     return changed;

@@ -126,6 +126,14 @@ std::vector<PlanProblem> CPlanWatch::Problems(const std::vector<CameraRecord>& l
     }
     std::vector<PlanProblem> problems =
         CheckPlan(rows, listed, m_hostAddresses, /*missingWaits=*/true).problems;
+    std::vector<PlanProblem> more = RowProblems(listed);
+    problems.insert(problems.end(), more.begin(), more.end());
+    SortProblems(problems);
+    return problems;
+}
+
+std::vector<PlanProblem> CPlanWatch::RowProblems(const std::vector<CameraRecord>& listed) const {
+    std::vector<PlanProblem> problems;
     std::unordered_set<std::string> answering;
     for (const CameraRecord& camera : listed) {
         answering.emplace(FieldText(camera.id));
@@ -165,7 +173,6 @@ std::vector<PlanProblem> CPlanWatch::Problems(const std::vector<CameraRecord>& l
             problems.push_back({row.line, id, held});
         }
     }
-    SortProblems(problems);
     return problems;
 }
 

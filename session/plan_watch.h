@@ -62,6 +62,10 @@ class CPlanWatch {
     // for the cameras answering now (listed), and for the others what their
     // rows alone show. A camera that has not answered yet is no problem.
     [[nodiscard]] std::vector<PlanProblem> Problems(const std::vector<CameraRecord>& listed) const;
+    // Of those, what no check of the cameras answering now sees: the rows
+    // of cameras still to come, and addresses other devices answer for.
+    [[nodiscard]] std::vector<PlanProblem> RowProblems(
+        const std::vector<CameraRecord>& listed) const;
     // The planned addresses on this computer's subnets, to ask the link
     // about; for a range, the next RANGE_ASKED_AHEAD it would give.
     static constexpr std::size_t RANGE_ASKED_AHEAD = 8;

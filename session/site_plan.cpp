@@ -153,7 +153,8 @@ void CSitePlan::Check() {
         // them, with what the link said of every planned address.
         CPlanWatch watch(m_plan.rows, m_host);
         watch.Held(Held());
-        m_checked.problems = watch.Problems(m_answering);
+        const std::vector<PlanProblem> rows = watch.RowProblems(m_answering);
+        m_checked.problems.insert(m_checked.problems.end(), rows.begin(), rows.end());
     }
     m_checked.problems.insert(m_checked.problems.end(), m_plan.problems.begin(),
                               m_plan.problems.end());

@@ -143,10 +143,12 @@ bool CUploadRun::Skip(std::size_t job, std::string reason) {
     return PassOver(job, State::Skipped, std::move(reason));
 }
 
-void CUploadRun::Hold(const std::string& reason) {
+bool CUploadRun::Hold(const std::string& reason) {
+    bool held = false;
     for (std::size_t job = 0; job < m_jobs.size(); ++job) {
-        (void)PassOver(job, State::NotStarted, reason);
+        held |= PassOver(job, State::NotStarted, reason);
     }
+    return held;
 }
 
 // On an upload thread.

@@ -51,8 +51,9 @@ class CUploadRun {
     // A job not yet begun never will be: it is Skipped, or NotStarted, for
     // the reason given. False when it had begun already.
     bool Skip(std::size_t job, std::string reason);
-    // Every job not yet begun is NotStarted, for the reason given.
-    void Hold(const std::string& reason);
+    // Every job not yet begun is NotStarted, for the reason given; false
+    // when there was none.
+    bool Hold(const std::string& reason);
     // The uploads in flight finish; no more start.
     void StartNoMore() { m_startNoMore = true; }
     // The uploads in flight end before their next chunk.

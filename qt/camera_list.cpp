@@ -32,8 +32,8 @@ void ReturnFreedMemory() {
 
 }  // namespace
 
-CCameraList::CCameraList(const CCameraSession& session, QWidget* parent)
-    : QListView(parent), m_model(session) {
+CCameraList::CCameraList(const CCameraSession& session, const CListFilter& shown, QWidget* parent)
+    : QListView(parent), m_model(session, shown) {
     setModel(&m_model);
     setAccessibleName("Cameras");
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -68,6 +68,14 @@ void CCameraList::Follow(const ListEdit& edit) {
     }
     if (edit.DroppedLines() >= MANY_LINES) {
         ReturnFreedMemory();
+    }
+}
+
+void CCameraList::Rewrite(const std::vector<int>& selected) {
+    m_model.Rewrite();
+    Select(selected);
+    if (!selected.empty()) {
+        scrollTo(model()->index(selected.front(), 0));
     }
 }
 

@@ -9,19 +9,21 @@
 
 namespace vantrel {
 
-// The camera list: line i shows the session's record i, and the list
-// follows the session's edits and nothing else. Many lines may be selected
+// The camera list: line i shows the record the find filter's line i shows,
+// and the list follows the filter's edits and nothing else. Many lines may be selected
 // (Shift, Ctrl, Ctrl+A). While it is empty it says what the session is
 // doing; a right press or the keyboard's menu key asks for the context
 // menu once the line under it is selected, and Ctrl+C for a copy.
 class CCameraList : public QListView {
     Q_OBJECT
   public:
-    explicit CCameraList(const CCameraSession& session, QWidget* parent = nullptr);
+    CCameraList(const CCameraSession& session, const CListFilter& shown, QWidget* parent = nullptr);
 
-    // Applies the session's edit; the selection stays on its cameras, and
+    // Applies the filter's edit; the selection stays on its cameras, and
     // where one went it is not selected, and no neighbour is instead.
     void Follow(const ListEdit& edit);
+    // Shows the filter's lines anew, with these (ascending) selected.
+    void Rewrite(const std::vector<int>& selected);
     // Empties the list: the session has forgotten its cameras.
     void Clear();
     [[nodiscard]] int count() const { return m_model.rowCount(); }

@@ -7,46 +7,44 @@
 
 namespace vantrel {
 
-CCameraModel::CCameraModel(const CCameraSession& session, QObject* parent)
-    : QAbstractListModel(parent), m_session(session) {}
+CCameraModel::CCameraModel(const CCameraSession& session, const CListFilter& shown, QObject* parent)
+    : QAbstractListModel(parent), m_session(session), m_shown(shown) {}
 
 int CCameraModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
 }
 
 QVariant CCameraModel::data(const QModelIndex& index, int role) const {
-    const std::vector<CameraRecord>& records = m_session.Records();
-    // Mid-edit the view may ask about a row the records no longer hold.
+    // Mid-edit the view may ask about a row the filter no longer shows.
     if (!index.isValid() || index.row() >= m_rows ||
-        static_cast<std::size_t>(index.row()) >= records.size()) {
+        static_cast<std::size_t>(index.row()) >= m_shown.Lines()) {
         return {};
     }
     const auto line = static_cast<std::size_t>(index.row());
+    const std::size_t record = m_shown.RecordOf(line);
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: {
             QString& text = m_texts[line];
             if (text.isEmpty()) {
-                text = QString::fromStdString(CameraLineText(records[line]));
+                text = QString::fromStdString(CameraLineText(m_session.Records()[record]));
             }
             return text;
         }
         case Qt::ToolTipRole:
         case Qt::AccessibleDescriptionRole:
-            return QString::fromStdString(CameraDetailsText(
-                records[line], m_session.SameAddress(line, SAME_ADDRESS_NAMED + 1)));
+            return QString::fromStdString(
+                CameraDetailsText(m_session.Records()[record],
+                                  m_session.SameAddress(record, SAME_ADDRESS_NAMED + 1)));
         default:
             return {};
     }
 }
 
 void CCameraModel::Follow(const ListEdit& edit) {
-    const auto rows = static_cast<int>(m_session.Records().size());
+    const auto rows = static_cast<int>(m_shown.Lines());
     if (edit.CheaperToRewrite(static_cast<std::size_t>(m_rows))) {
-        beginResetModel();
-        m_rows = rows;
-        m_texts.assign(static_cast<std::size_t>(rows), QString());
-        endResetModel();
+        Rewrite();
         return;
     }
     // Last run first, so that the earlier runs keep their row numbers.
@@ -72,6 +70,13 @@ void CCameraModel::Follow(const ListEdit& edit) {
         m_texts.resize(static_cast<std::size_t>(rows));
         endInsertRows();
     }
+}
+
+void CCameraModel::Rewrite() {
+    beginResetModel();
+    m_rows = static_cast<int>(m_shown.Lines());
+    m_texts.assign(static_cast<std::size_t>(m_rows), QString());
+    endResetModel();
 }
 
 void CCameraModel::Clear() {

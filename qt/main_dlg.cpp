@@ -26,18 +26,31 @@ namespace vantrel {
 namespace {
 
 constexpr int MINIMUM_WIDTH = 760;
-constexpr int HEIGHT = 330;
+constexpr int HEIGHT = 360;
 
 }  // namespace
 
 CMainDlg::CMainDlg(SessionConfig config, QWidget* parent)
-    : QDialog(parent), m_session(m_dispatcher, *this, std::move(config)), m_list(m_session) {
+    : QDialog(parent),
+      m_session(m_dispatcher, *this, std::move(config)),
+      m_list(m_session, m_presenter.Shown()) {
     setWindowTitle(LoadText(IDS_CAPTION));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     Tag(this, IDD_MAIN, "mainDialog");
     Tag(&m_list, IDC_CAMERA_LIST, "cameraList");
     m_layout.setContentsMargins(9, 9, 9, 9);
+    Tag(&m_find, IDC_FIND, "findField");
+    Tag(&m_found, IDC_FOUND_COUNT, "foundCount");
+    m_found.setAccessibleName("Cameras found");
+    m_findLabel.setText("&Find:");
+    m_findLabel.setBuddy(&m_find);
+    m_find.setPlaceholderText("Name, id, address or status (Ctrl+F)");
+    m_find.installEventFilter(this);
+    m_findRow.addWidget(&m_findLabel);
+    m_findRow.addWidget(&m_find, 1);
+    m_findRow.addWidget(&m_found);
+    m_layout.addLayout(&m_findRow);
     m_layout.addWidget(&m_list);
     m_notice.setObjectName("listFullNotice");
     m_notice.setText(LoadText(IDS_LIST_FULL));
@@ -76,6 +89,11 @@ CMainDlg::CMainDlg(SessionConfig config, QWidget* parent)
             action->setShortcut(QKeySequence::Copy);  // shown; the list takes the key itself
         }
     }
+    connect(&m_find, &QLineEdit::textChanged, this, &CMainDlg::OnFindTextChanged);
+    connect(&m_findKey, &QShortcut::activated, this, [this] {
+        m_find.setFocus(Qt::ShortcutFocusReason);
+        m_find.selectAll();
+    });
     connect(&m_list, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OnListDoubleClick(index.row()); });
     connect(&m_list, &CCameraList::menuRequested, this, &CMainDlg::OnListRightButton);
@@ -120,6 +138,8 @@ void CMainDlg::OnInitDialog() {
                       m_layout.contentsMargins().right() + 8;
     setFixedSize(std::max(MINIMUM_WIDTH, width), HEIGHT);
 
+    // The keyboard starts on the list, as ever; Ctrl+F or Alt+F finds.
+    m_list.setFocus();
     EmptyListTextChanged(m_session.EmptyText());
     if (!m_session.Start()) {
         CMessageBox::Show(IDS_THREAD_FAILED, this);
@@ -157,17 +177,49 @@ void CMainDlg::changeEvent(QEvent* event) {
 
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
     // Enter ends the program as Escape and the close box do, and waits for
-    // an upload as they do.
+    // an upload as they do; Escape first empties the find field.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         m_endResult = QDialog::Accepted;
         m_presenter.EndAsked();
         return;
     }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_presenter.EscapePressed();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
+// Enter in the find field goes on to the lines found, not to the end of
+// the program.
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_find && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            m_list.setFocus(Qt::TabFocusReason);
+            if (!m_list.currentIndex().isValid() && m_list.count() > 0) {
+                m_list.setCurrentIndex(m_list.model()->index(0, 0));
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CMainDlg::ListChanged(const ListEdit& edit) {
-    m_list.Follow(edit);
+    m_list.Follow(m_presenter.ListChanged(edit));
+}
+
+void CMainDlg::OnFindTextChanged(const QString& text) {
+    m_list.Rewrite(m_presenter.FindTextChanged(text.toStdString(), m_list.SelectedLines()));
+}
+
+void CMainDlg::ShowFoundCount(const std::string& text) {
+    // Its text is its accessible name, so that a screen reader hears each
+    // new count; empty, it still has a name.
+    m_found.setText(QString::fromStdString(text));
+    m_found.setAccessibleName(text.empty() ? QString("Cameras found")
+                                           : QString::fromStdString(text));
 }
 
 void CMainDlg::ListFullChanged(bool full) {
@@ -230,13 +282,7 @@ std::vector<std::size_t> CMainDlg::SelectedLines() const {
 }
 
 void CMainDlg::OnListRightButton(QPoint position) {
-    std::vector<CameraRecord> cameras;
-    for (const std::size_t line : SelectedLines()) {
-        if (line < Records().size()) {
-            cameras.push_back(Records()[line]);
-        }
-    }
-    if (!m_presenter.MenuOpening(std::move(cameras))) {
+    if (!m_presenter.MenuOpening(SelectedLines())) {
         return;
     }
     for (QAction* action : m_menu.actions()) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -51,6 +54,7 @@ class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
   protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ListChanged(const ListEdit& edit) override;
@@ -72,15 +76,23 @@ class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
     void Tell(int messageId) override;
     void PutOnClipboard(const std::string& csv) override;
     std::optional<std::string> ChooseListFile() override;
+    void ShowFoundCount(const std::string& text) override;
+    void ClearFindText() override { m_find.clear(); }
     void Close() override { done(m_endResult); }
     // Runs a camera dialog, which hears what the session says while it is up.
     int RunCameraDialog(QDialog& dialog, ISessionObserver* ears);
     [[nodiscard]] std::vector<std::size_t> SelectedLines() const;
+    void OnFindTextChanged(const QString& text);
 
     CQueuedDispatcher m_dispatcher{*this};
     CCameraSession m_session;  // before the list: its lines read their details from it
     CMainPresenter m_presenter{*this, m_session, m_dispatcher};
     QVBoxLayout m_layout;
+    QHBoxLayout m_findRow;
+    QLabel m_findLabel;
+    QLineEdit m_find;
+    QLabel m_found;  // what the find field hides
+    QShortcut m_findKey{QKeySequence::Find, this};
     CCameraList m_list;
     QLabel m_notice;  // says when the list is full
     QLabel m_status;  // how the camera followed last stands

@@ -63,6 +63,8 @@ enum ResourceId : int {
     IDC_START_UPGRADE = 1048,
     IDC_STOP_AFTER = 1049,
     IDC_FIRST_ALONE = 1050,
+    IDC_FIND = 1051,  // the find field above the main window's list
+    IDC_FOUND_COUNT = 1052,
 
     ID_ACCESS_CAMERA = 32775,
     ID_NETWORK_SETTINGS = 32772,
@@ -70,6 +72,7 @@ enum ResourceId : int {
     ID_SAVE_LIST = 32780,  // after the separator, for a site's records
     ID_COPY_CAMERAS = 32781,
     ID_STOP_WATCHING = 32782,  // a plan's cameras set up as they arrive
+    ID_FIND_CAMERAS = 32783,   // Ctrl+F in the Windows window's list
 };
 
 }  // namespace vantrel

@@ -31,10 +31,49 @@ std::optional<MainCommand> MainCommandFor(int menuId) {
 
 CMainPresenter::CMainPresenter(IMainView& view, CCameraSession& session,
                                ISessionDispatcher& dispatcher)
-    : m_view(view), m_session(session), m_dispatcher(dispatcher) {}
+    : m_view(view), m_session(session), m_dispatcher(dispatcher), m_shown(session.Records()) {}
 
-bool CMainPresenter::MenuOpening(std::vector<CameraRecord> cameras) {
-    m_menuCameras = std::move(cameras);
+ListEdit CMainPresenter::ListChanged(const ListEdit& edit) {
+    ListEdit lines = m_shown.Follow(edit);
+    TellFoundCount();
+    return lines;
+}
+
+std::vector<int> CMainPresenter::FindTextChanged(std::string_view text,
+                                                 const std::vector<int>& selected) {
+    std::vector<int> lines = m_shown.SetText(text, selected);
+    TellFoundCount();
+    return lines;
+}
+
+void CMainPresenter::TellFoundCount() {
+    std::string count;
+    if (m_shown.Active()) {
+        const std::size_t all = m_session.Records().size();
+        count = std::to_string(m_shown.Lines()) + " of " + std::to_string(all) +
+                (all == 1 ? " camera" : " cameras");
+    }
+    if (count != m_foundCount) {
+        m_foundCount = count;
+        m_view.ShowFoundCount(count);
+    }
+}
+
+void CMainPresenter::EscapePressed() {
+    if (m_shown.Active()) {
+        m_view.ClearFindText();
+    } else {
+        EndAsked();
+    }
+}
+
+bool CMainPresenter::MenuOpening(const std::vector<std::size_t>& lines) {
+    m_menuCameras.clear();
+    for (const std::size_t line : lines) {
+        if (line < m_shown.Lines()) {
+            m_menuCameras.push_back(m_shown.Record(line));
+        }
+    }
     return !m_menuCameras.empty() || m_session.Watching();
 }
 
@@ -93,10 +132,10 @@ void CMainPresenter::Command(MainCommand command, const std::vector<std::size_t>
 }
 
 void CMainPresenter::DoubleClicked(std::size_t line) {
-    if (m_stage != Stage::Running || line >= m_session.Records().size()) {
+    if (m_stage != Stage::Running || line >= m_shown.Lines()) {
         return;
     }
-    const CameraRecord camera = m_session.Records()[line];
+    const CameraRecord camera = m_shown.Record(line);
     switch (ActionFor(camera)) {
         case CameraAction::NetworkSettings:
             OpenNetworkSettings(camera);
@@ -113,8 +152,8 @@ void CMainPresenter::DoubleClicked(std::size_t line) {
 void CMainPresenter::Copy(const std::vector<std::size_t>& lines) {
     std::vector<ListedCamera> selected;
     for (const std::size_t line : lines) {
-        if (line < m_session.Records().size()) {
-            selected.push_back(m_session.ListedAt(line));
+        if (line < m_shown.Lines()) {
+            selected.push_back(m_session.ListedAt(m_shown.RecordOf(line)));
         }
     }
     if (!selected.empty()) {
@@ -128,8 +167,8 @@ void CMainPresenter::SaveList() {
         return;
     }
     std::vector<ListedCamera> listed;
-    for (std::size_t line = 0; line < m_session.Records().size(); ++line) {
-        listed.push_back(m_session.ListedAt(line));
+    for (std::size_t line = 0; line < m_shown.Lines(); ++line) {
+        listed.push_back(m_session.ListedAt(m_shown.RecordOf(line)));
     }
     std::string error;
     if (!WriteReportFile(*path, CsvText(SortedRows(listed)), error)) {

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/camera_record.h"
 #include "session/camera_session.h"
+#include "session/list_filter.h"
 #include "session/session_dispatcher.h"
 
 namespace vantrel {
@@ -40,6 +42,10 @@ class IMainView {
     virtual void Tell(int /*messageId*/) {}
     virtual void PutOnClipboard(const std::string& /*csv*/) {}
     virtual std::optional<std::string> ChooseListFile() { return std::nullopt; }
+    // What the find field hides: "12 of 340 cameras", or empty.
+    virtual void ShowFoundCount(const std::string& /*text*/) {}
+    // The find field is emptied; its change comes back as FindTextChanged.
+    virtual void ClearFindText() {}
     // An image is on its way, or no longer: the system's log-off should
     // wait for it, and say why.
     virtual void UploadAtStake(bool /*atStake*/) {}
@@ -47,9 +53,11 @@ class IMainView {
     virtual void Close() {}
 };
 
-// The main window's rules, in both windows: what the menu acts on, what a
-// double-click opens, what happens after each camera dialog, Copy and
-// Save list as, one password box at a time, and the end of the program.
+// The main window's rules, in both windows: which cameras the list shows
+// as text is typed above it, what the menu acts on, what a double-click
+// opens, what happens after each camera dialog, Copy and Save list as, one
+// password box at a time, and the end of the program. Lines are the list's
+// as shown: with text in the find field, line i is not record i.
 //
 // A request to end (the close box, Enter or Escape, a log-out's SIGTERM)
 // or a failed socket waits while an image is on its way to a camera, for a
@@ -63,11 +71,24 @@ class CMainPresenter {
     // has returned.
     CMainPresenter(IMainView& view, CCameraSession& session, ISessionDispatcher& dispatcher);
 
-    // The context menu is about to open on these cameras, in list order:
-    // its commands act on these copies, whatever happens to the list
-    // meanwhile. False: it does not open. With no camera it opens only
-    // while a plan is watched, for "Stop watching".
-    [[nodiscard]] bool MenuOpening(std::vector<CameraRecord> cameras);
+    // The lines the list shows, and the record each one shows.
+    [[nodiscard]] const CListFilter& Shown() const { return m_shown; }
+    // The session's cameras changed by `edit`: how the list's lines change.
+    [[nodiscard]] ListEdit ListChanged(const ListEdit& edit);
+    // The find field's text changed; selected: the lines selected until
+    // now. The list shows Shown().Lines() anew, with the returned lines
+    // selected: the same cameras, less those now hidden.
+    [[nodiscard]] std::vector<int> FindTextChanged(std::string_view text,
+                                                   const std::vector<int>& selected);
+    // Escape empties the find field when it holds text, and otherwise ends
+    // the program as the close box does.
+    void EscapePressed();
+
+    // The context menu is about to open on these lines' cameras, in list
+    // order: its commands act on copies of them, whatever happens to the
+    // list meanwhile. False: it does not open. With no camera it opens
+    // only while a plan is watched, for "Stop watching".
+    [[nodiscard]] bool MenuOpening(const std::vector<std::size_t>& lines);
     // The command can be chosen in the menu as it opened.
     [[nodiscard]] bool Offers(MainCommand command) const;
     // A menu command; Copy copies the lines now selected.
@@ -102,6 +123,7 @@ class CMainPresenter {
     void OpenSitePlan(const std::vector<CameraRecord>& cameras);
     void OpenBatchUpgrade(const std::vector<CameraRecord>& cameras);
     void SaveList();
+    void TellFoundCount();
     void End();
     void Fail();
     // After a camera dialog's run: the window goes if the program ended meanwhile.
@@ -110,6 +132,8 @@ class CMainPresenter {
     IMainView& m_view;
     CCameraSession& m_session;
     ISessionDispatcher& m_dispatcher;
+    CListFilter m_shown;
+    std::string m_foundCount;  // as last told to the view
     std::vector<CameraRecord> m_menuCameras;
     Stage m_stage = Stage::Running;
     bool m_dialogOpen = false;

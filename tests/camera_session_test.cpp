@@ -765,8 +765,11 @@ struct MainView final : IMainView {
     std::optional<std::string> ChooseListFile() override { return listFile; }
     void UploadAtStake(bool atStake) override { stakes.push_back(atStake); }
     void Close() override { runs.push_back("window closed"); }
+    void ShowFoundCount(const std::string& text) override { foundCount = text; }
+    void ClearFindText() override { runs.push_back("find cleared"); }
 
     std::vector<std::string> pages, runs;
+    std::string foundCount;
     std::function<void()> during, whileTelling;
     std::optional<CameraRecord> accepted;
     std::vector<int> told;
@@ -980,12 +983,12 @@ TEST_F(CameraSessionTest, TheMenuActsOnWhatItOpenedOnAndTellsOnePasswordBoxAtATi
     CMainPresenter main(view, session, dispatcher);
 
     EXPECT_FALSE(main.MenuOpening({}));
-    ASSERT_TRUE(main.MenuOpening({session.Records()[0]}));
+    ASSERT_TRUE(main.MenuOpening({0}));
     EXPECT_TRUE(main.Offers(MainCommand::WebPage));
     session.OnCamerasFound({});  // the list changes under the open menu
     main.Command(MainCommand::WebPage);
     EXPECT_EQ(std::vector<std::string>{"http://10.0.0.2"}, view.pages);
-    ASSERT_TRUE(main.MenuOpening({web, bare}));
+    ASSERT_TRUE(main.MenuOpening({0, 1}));
     EXPECT_FALSE(main.Offers(MainCommand::WebPage));
     main.Command(MainCommand::WebPage);
     main.Command(MainCommand::NetworkSettings);
@@ -1011,6 +1014,53 @@ TEST_F(CameraSessionTest, TheMenuActsOnWhatItOpenedOnAndTellsOnePasswordBoxAtATi
     main.PasswordRefused();
     main.PasswordRefused();
     EXPECT_EQ((std::vector<int>{IDS_INCORRECT_PASSWORD, IDS_INCORRECT_PASSWORD}), view.told);
+}
+
+// What the find field shows is what every command acts on, and a search
+// beneath it keeps each line on its camera.
+TEST_F(CameraSessionTest, TheFoundLinesAreWhatTheMenuCopyAndSaveActOnThroughARefresh) {
+    CCameraSession session(dispatcher, told, Config(9));
+    MainView view;
+    CMainPresenter main(view, session, dispatcher);
+    const auto found = [&](const std::vector<CameraRecord>& cameras) {
+        const std::size_t before = told.edits.size();
+        session.OnCamerasFound(cameras);
+        ASSERT_LT(before, told.edits.size());
+        (void)main.ListChanged(told.edits.back());
+    };
+    found({Camera("CAM1", "10.0.0.2"), Camera("CAM2", "10.0.0.3"), Camera("CAM3", "10.0.0.4")});
+    EXPECT_EQ(std::vector<int>{0}, main.FindTextChanged("Cam3", {2}));
+    EXPECT_EQ("1 of 3 cameras", view.foundCount);
+
+    ASSERT_TRUE(main.MenuOpening({0}));
+    main.Command(MainCommand::NetworkSettings);
+    EXPECT_EQ(std::vector<std::string>{"network CAM3"}, view.runs);
+    main.Copy({0, 1});
+    EXPECT_NE(std::string::npos, view.clipboard.find("CAM3"));
+    EXPECT_EQ(std::string::npos, view.clipboard.find("CAM1")) << "only what is shown";
+    view.listFile = ::testing::TempDir() + "found.csv";
+    main.Command(MainCommand::SaveList);
+    std::ifstream saved(*view.listFile);
+    const std::string csv((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(std::string::npos, csv.find("CAM3"));
+    EXPECT_EQ(std::string::npos, csv.find("CAM2")) << csv;
+    std::remove(view.listFile->c_str());
+
+    // A new camera that holds the text comes in at the end; CAM3 stays line 0.
+    found({Camera("CAM1", "10.0.0.2"), Camera("CAM2", "10.0.0.3"), Camera("CAM3", "10.0.0.4"),
+           Camera("CAM30", "10.0.0.5")});
+    EXPECT_EQ("2 of 4 cameras", view.foundCount);
+    EXPECT_EQ("CAM3", std::string(FieldText(main.Shown().Record(0).id)));
+    main.DoubleClicked(1);
+    EXPECT_EQ("network CAM30", view.runs.back());
+
+    view.runs.clear();
+    main.EscapePressed();
+    EXPECT_EQ(std::vector<std::string>{"find cleared"}, view.runs) << "Escape only empties it";
+    EXPECT_EQ((std::vector<int>{2, 3}), main.FindTextChanged("", {0, 1}));
+    EXPECT_EQ("", view.foundCount);
+    main.EscapePressed();
+    EXPECT_EQ("window closed", view.runs.back()) << "with nothing typed, Escape ends as ever";
 }
 
 }  // namespace

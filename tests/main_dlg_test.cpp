@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -347,6 +348,58 @@ class MainDlgTest : public QObject {
         Search({Camera("C", "192.168.1.10")});
         QCOMPARE(Lines().size(), 1);
         QVERIFY(List()->SelectedLines().empty());
+    }
+
+    void findingKeepsTheMatchingLinesAndTheirSelectionThroughARefresh() {
+        for (const char* id : {"DOOR1", "YARD", "DOOR3", "GATE"}) {
+            Found(Camera(id, "192.168.1.10"));
+        }
+        auto* find = m_window->findChild<QLineEdit*>("findField");
+        auto* count = m_window->findChild<QLabel*>("foundCount");
+        QVERIFY(find != nullptr && count != nullptr);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        List()->setFocus();
+        QTest::keyClick(List(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY2(find->hasFocus(), "Ctrl+F puts the keyboard in the find field");
+
+        QTest::keyClicks(find, "door");
+        QCOMPARE(Lines().size(), 2);
+        QCOMPARE(Lines()[0].left(5), QString("DOOR1"));
+        // The lines keep their words.
+        QCOMPARE(Lines()[1],
+                 QString::fromStdString(CameraLineText(Camera("DOOR3", "192.168.1.10"))));
+        QCOMPARE(count->text(), QString("2 of 4 cameras"));
+        Select(1);
+
+        // DOOR1 stops answering and DOOR5 comes: the selection stays on DOOR3.
+        Search({Camera("YARD", "192.168.1.10"), Camera("DOOR3", "192.168.1.10"),
+                Camera("GATE", "192.168.1.10"), Camera("DOOR5", "192.168.1.10")});
+        QCOMPARE(Lines().size(), 3);
+        for (int search = 0; search < 5 && m_window->Records().size() > 4; ++search) {
+            Search({Camera("YARD", "192.168.1.10"), Camera("DOOR3", "192.168.1.10"),
+                    Camera("GATE", "192.168.1.10"), Camera("DOOR5", "192.168.1.10")});
+        }
+        QCOMPARE(Lines().size(), 2);
+        QCOMPARE(Lines()[1].left(5), QString("DOOR5"));
+        QCOMPARE(List()->SelectedLines(), std::vector<int>{0});
+        QCOMPARE(List()->LineText(0).left(5), QString("DOOR3"));
+        QCOMPARE(count->text(), QString("2 of 4 cameras"));
+
+        // Enter goes on to the lines, and does not end the program.
+        find->setFocus();
+        QTest::keyClick(find, Qt::Key_Return);
+        QVERIFY(List()->hasFocus());
+        QVERIFY(m_window->isVisible());
+
+        find->setFocus();
+        QTest::keyClick(find, Qt::Key_Escape);
+        QVERIFY2(m_window->isVisible(), "Escape empties the field, and the window stays");
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(Lines().size(), 4);
+        QCOMPARE(count->text(), QString());
+        QCOMPARE(List()->SelectedLines(), std::vector<int>{1});
+        QCOMPARE(List()->LineText(1).left(5), QString("DOOR3"));
     }
 
     void eachLineTellsItsCameraApartFromOthersOnItsAddress() {

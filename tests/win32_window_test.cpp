@@ -412,6 +412,57 @@ TEST_F(MainWindowTest, TheSelectionStaysOnItsCameraAndNeverLandsOnAnother) {
     EXPECT_TRUE(m_opened.empty());
 }
 
+// The find field's real edit control, typed into as the keyboard does.
+TEST_F(MainWindowTest, FindingKeepsTheMatchingLinesAndTheirSelectionThroughARefresh) {
+    const CameraRecord door1 = Camera("DOOR1", "10.0.0.1"), yard = Camera("YARD", "10.0.0.2"),
+                       door3 = Camera("DOOR3", "10.0.0.3"), door5 = Camera("DOOR5", "10.0.0.5");
+    Search({door1, yard, door3});
+    const HWND find = GetDlgItem(Window(), IDC_FIND);
+    const HWND count = GetDlgItem(Window(), IDC_FOUND_COUNT);
+    ASSERT_TRUE(find != nullptr && count != nullptr);
+    const auto countText = [&] {
+        wchar_t text[64] = {};
+        GetWindowTextW(count, text, std::size(text));
+        return std::wstring(text);
+    };
+
+    SetFocus(List());
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(List(), WM_KEYDOWN, 'F', 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == find; })) << "Ctrl+F puts the keyboard there";
+
+    for (const wchar_t letter : std::wstring(L"dOOr")) {
+        SendMessageW(find, WM_CHAR, letter, 0);
+    }
+    EXPECT_EQ(Lines(), LinesOf({door1, door3})) << "the lines keep their words";
+    EXPECT_EQ(L"2 of 3 cameras", countText());
+    Select(1);
+
+    // DOOR1 stops answering and DOOR5 comes: the selection stays on DOOR3.
+    Search({yard, door3, door5});
+    Search({yard, door3, door5});
+    ASSERT_EQ(Lines(), LinesOf({door3, door5}));
+    EXPECT_EQ(m_window->List().SelectedLines(), std::vector<int>{0});
+    EXPECT_EQ(L"2 of 3 cameras", countText());
+
+    // Enter goes on to the lines; Escape then empties the field and ends nothing.
+    MSG enter{find, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    IsDialogMessageW(Window(), &enter);
+    EXPECT_EQ(GetFocus(), List());
+    MSG escape{List(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    IsDialogMessageW(Window(), &escape);
+    PumpUntil([] { return false; }, 50ms);
+    ASSERT_NE(m_window->Handle(), nullptr) << "the window stays";
+    EXPECT_EQ(0, GetWindowTextLengthW(find));
+    EXPECT_EQ(Lines(), LinesOf({yard, door3, door5}));
+    EXPECT_EQ(m_window->List().SelectedLines(), std::vector<int>{1});
+    EXPECT_EQ(L"", countText());
+}
+
 // A flood's worth of lines, then every other one ageing out at once.
 TEST_F(MainWindowTest, ThousandsOfLinesComeAndGoAndTheViewStaysOnItsCameras) {
     std::vector<CameraRecord> all;

@@ -76,11 +76,13 @@ CCameraList::~CCameraList() {
     }
 }
 
-void CCameraList::Attach(HWND list, HWND owner, UINT menuMessage, int copyCommand) {
+void CCameraList::Attach(HWND list, HWND owner, UINT menuMessage, int copyCommand,
+                         int findCommand) {
     m_list = list;
     m_owner = owner;
     m_menuMessage = menuMessage;
     m_copyCommand = copyCommand;
+    m_findCommand = findCommand;
     m_font.reset(MakeLineFont(list));
     SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), TRUE);
     SendMessageW(list, LB_SETITEMHEIGHT, 0, LineHeight());
@@ -115,7 +117,7 @@ void CCameraList::Follow(const ListEdit& edit) {
     // its camera's details may have changed.
     m_tipLine = -2;
     FollowTexts(edit);
-    const std::size_t lines = m_session.Records().size();
+    const std::size_t lines = m_shown.Lines();
     if (edit.dropped.empty()) {
         // New lines come at the end, unselected; the others stay as they are.
         if (edit.added > 0) {
@@ -165,12 +167,24 @@ void CCameraList::FollowTexts(const ListEdit& edit) {
             m_texts[line].clear();
         }
     }
-    m_texts.resize(m_session.Records().size());
+    m_texts.resize(m_shown.Lines());
+}
+
+void CCameraList::Rewrite(const std::vector<int>& selected) {
+    m_tipLine = -2;
+    m_texts.assign(m_shown.Lines(), std::wstring());
+    SendMessageW(m_list, LB_SETCOUNT, m_shown.Lines(), 0);
+    Select(selected);
+    if (!selected.empty()) {
+        SendMessageW(m_list, LB_SETCARETINDEX, static_cast<WPARAM>(selected.front()), FALSE);
+        SendMessageW(m_list, LB_SETANCHORINDEX, static_cast<WPARAM>(selected.front()), 0);
+    }
+    InvalidateRect(m_list, nullptr, TRUE);
 }
 
 void CCameraList::Draw(const DRAWITEMSTRUCT& item) const {
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    if (item.itemID < m_session.Records().size()) {
+    if (item.itemID < m_shown.Lines()) {
         const std::wstring& text = TextOf(static_cast<int>(item.itemID));
         const HGDIOBJ before = SelectObject(item.hDC, m_font.get());
         SetBkColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
@@ -188,14 +202,13 @@ void CCameraList::Draw(const DRAWITEMSTRUCT& item) const {
 
 const std::wstring& CCameraList::TextOf(int line) const {
     static const std::wstring none;
-    const std::vector<CameraRecord>& records = m_session.Records();
-    if (line < 0 || static_cast<std::size_t>(line) >= records.size()) {
+    if (line < 0 || static_cast<std::size_t>(line) >= m_shown.Lines()) {
         return none;
     }
     const auto index = static_cast<std::size_t>(line);
-    m_texts.resize(records.size());
+    m_texts.resize(m_shown.Lines());
     if (m_texts[index].empty()) {
-        m_texts[index] = LineText(records[index]);
+        m_texts[index] = LineText(m_shown.Record(index));
     }
     return m_texts[index];
 }
@@ -301,12 +314,12 @@ int CCameraList::LongestLineWidth() const {
 }
 
 std::wstring CCameraList::DetailsOf(int line) const {
-    if (line < 0 || static_cast<std::size_t>(line) >= m_session.Records().size()) {
+    if (line < 0 || static_cast<std::size_t>(line) >= m_shown.Lines()) {
         return {};
     }
-    const auto index = static_cast<std::size_t>(line);
+    const std::size_t record = m_shown.RecordOf(static_cast<std::size_t>(line));
     std::wstring details = Wide(CameraDetailsText(
-        m_session.Records()[index], m_session.SameAddress(index, SAME_ADDRESS_NAMED + 1)));
+        m_session.Records()[record], m_session.SameAddress(record, SAME_ADDRESS_NAMED + 1)));
     // A tooltip breaks its lines at "\r\n".
     for (std::size_t at = details.find(L'\n'); at != std::wstring::npos;
          at = details.find(L'\n', at + 2)) {
@@ -403,18 +416,20 @@ LRESULT CCameraList::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_KEYDOWN:
-            if (GetKeyState(VK_CONTROL) < 0 && (wParam == 'A' || wParam == 'C')) {
+            if (GetKeyState(VK_CONTROL) < 0 && (wParam == 'A' || wParam == 'C' || wParam == 'F')) {
                 const auto lines = static_cast<int>(SendMessageW(m_list, LB_GETCOUNT, 0, 0));
                 if (wParam == 'A' && lines > 0) {
                     SendMessageW(m_list, LB_SELITEMRANGEEX, 0, lines - 1);
-                } else if (wParam == 'C') {
-                    PostMessageW(m_owner, WM_COMMAND, static_cast<WPARAM>(m_copyCommand), 0);
+                } else if (wParam != 'A') {
+                    PostMessageW(m_owner, WM_COMMAND,
+                                 static_cast<WPARAM>(wParam == 'C' ? m_copyCommand : m_findCommand),
+                                 0);
                 }
                 return 0;
             }
             break;
         case WM_CHAR:
-            // Ctrl+A and Ctrl+C end here as control characters.
+            // Ctrl+A, Ctrl+C and Ctrl+F end here as control characters.
             if (wParam > L' ') {
                 GoToLetter(static_cast<wchar_t>(wParam));
             }

@@ -7,33 +7,37 @@
 #include <vector>
 
 #include "session/camera_session.h"
+#include "session/list_filter.h"
 #include "win32/unique_handles.h"
 
 namespace vantrel {
 
-// The camera list box (control 1004): line i shows the session's record i,
-// drawn from it, and the list follows the session's edits and nothing
-// else; LB_GETTEXT reads a line's text, also from another process. While it is
+// The camera list box (control 1004): line i shows the record the find
+// filter's line i shows, drawn from it, and the list follows the filter's
+// edits and nothing else; LB_GETTEXT reads a line's text, also from another process. While it is
 // empty it says what the session is doing; each line's tooltip tells its
 // camera's details. Many lines may be selected (Shift, Ctrl, Ctrl+A). A
 // right press selects the line under the pointer, unless it is selected
 // already, and asks the owner for the context menu, as the keyboard's menu
-// key does; Ctrl+C asks the owner for a copy.
+// key does; Ctrl+C asks the owner for a copy, Ctrl+F for the find field.
 class CCameraList {
   public:
-    explicit CCameraList(const CCameraSession& session) : m_session(session) {}
+    CCameraList(const CCameraSession& session, const CListFilter& shown)
+        : m_session(session), m_shown(shown) {}
     ~CCameraList();
     CCameraList(const CCameraList&) = delete;
     CCameraList& operator=(const CCameraList&) = delete;
 
     // Takes over the dialog's list box; menuMessage goes to the owner with
     // the press's point in the list's client coordinates in lParam, and
-    // copyCommand as a WM_COMMAND.
-    void Attach(HWND list, HWND owner, UINT menuMessage, int copyCommand);
+    // copyCommand and findCommand as WM_COMMANDs.
+    void Attach(HWND list, HWND owner, UINT menuMessage, int copyCommand, int findCommand);
 
-    // Applies the session's edit; the selection stays on its cameras, and
+    // Applies the filter's edit; the selection stays on its cameras, and
     // where one went it is not selected, and no neighbour is instead.
     void Follow(const ListEdit& edit);
+    // Shows the filter's lines anew, with these (ascending) selected.
+    void Rewrite(const std::vector<int>& selected);
     void Clear();
     // Draws a line, for the owner's WM_DRAWITEM.
     void Draw(const DRAWITEMSTRUCT& item) const;
@@ -77,10 +81,12 @@ class CCameraList {
     void RequestMenu(POINT point);
 
     const CCameraSession& m_session;
+    const CListFilter& m_shown;
     HWND m_list = nullptr;
     HWND m_owner = nullptr;
     UINT m_menuMessage = 0;
     int m_copyCommand = 0;
+    int m_findCommand = 0;
     UniqueFont m_font;
     HWND m_tooltip = nullptr;  // owned by the owner, it goes with it
     std::wstring m_placeholder;

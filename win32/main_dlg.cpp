@@ -85,7 +85,7 @@ RECT ClientRectOf(HWND control, HWND parent) {
 CMainDlg::CMainDlg(SessionConfig config)
     : CDialog(IDD_MAIN),
       m_session(m_dispatcher, *this, std::move(config)),
-      m_list(m_session),
+      m_list(m_session, m_presenter.Shown()),
       m_openWebPage(&OpenInBrowser) {}
 
 // The window's shutdown runs while every member still stands.
@@ -120,7 +120,10 @@ bool CMainDlg::OnInitDialog() {
     SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon.get()));
     SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.get()));
 
-    m_list.Attach(Item(IDC_CAMERA_LIST), Handle(), WM_LIST_RBUTTON, ID_COPY_CAMERAS);
+    m_list.Attach(Item(IDC_CAMERA_LIST), Handle(), WM_LIST_RBUTTON, ID_COPY_CAMERAS,
+                  ID_FIND_CAMERAS);
+    SendMessageW(Item(IDC_FIND), EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(L"Name, id, address or status (Ctrl+F)"));
     // Fixed in size, and wide enough for the longest line there can be.
     const RECT list = ClientRectOf(m_list.Handle(), Handle());
     const int wider = m_list.LongestLineWidth() - (list.right - list.left);
@@ -131,6 +134,9 @@ bool CMainDlg::OnInitDialog() {
                      list.bottom - list.top, SWP_NOMOVE | SWP_NOZORDER);
         SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left + wider,
                      window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+        const RECT count = ClientRectOf(Item(IDC_FOUND_COUNT), Handle());
+        SetWindowPos(Item(IDC_FOUND_COUNT), nullptr, count.left + wider, count.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
     }
     RECT client;
     GetClientRect(Handle(), &client);
@@ -212,9 +218,24 @@ bool CMainDlg::OnCommand(int id, int code) {
                 m_presenter.Command(*MainCommandFor(id), SelectedLines());
             }
             return true;
-        case IDOK:      // Enter
-        case IDCANCEL:  // Escape, the close box and the system menu's Close
+        case ID_FIND_CAMERAS:
+            SetFocus(Item(IDC_FIND));
+            SendMessageW(Item(IDC_FIND), EM_SETSEL, 0, -1);
+            return true;
+        case IDC_FIND:
+            if (code == EN_CHANGE) {
+                OnFindTextChanged();
+            }
+            return true;
+        case IDOK:  // Enter: in the find field it goes on to the lines found
+            if (GetFocus() == Item(IDC_FIND)) {
+                SetFocus(m_list.Handle());
+                return true;
+            }
             m_presenter.EndAsked();
+            return true;
+        case IDCANCEL:  // Escape; the close box comes as WM_CLOSE
+            m_presenter.EscapePressed();
             return true;
         default:
             return false;
@@ -223,6 +244,9 @@ bool CMainDlg::OnCommand(int id, int code) {
 
 bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_CLOSE:  // the close box and the system menu's Close
+            m_presenter.EndAsked();
+            return true;
         case WM_SYSCOMMAND:
             // Minimised, the window goes to the tray; with no tray to bring
             // it back from, it stays an ordinary minimised window.
@@ -268,7 +292,21 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainDlg::ListChanged(const ListEdit& edit) {
-    m_list.Follow(edit);
+    m_list.Follow(m_presenter.ListChanged(edit));
+}
+
+void CMainDlg::OnFindTextChanged() {
+    m_list.Rewrite(m_presenter.FindTextChanged(Utf8(ItemText(IDC_FIND)), m_list.SelectedLines()));
+}
+
+void CMainDlg::ShowFoundCount(const std::string& text) {
+    SetItemText(IDC_FOUND_COUNT, Wide(text));
+    // A screen reader hears each new count.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Item(IDC_FOUND_COUNT), OBJID_WINDOW, CHILDID_SELF);
+}
+
+void CMainDlg::ClearFindText() {
+    SetItemText(IDC_FIND, L"");  // its EN_CHANGE shows every line again
 }
 
 void CMainDlg::EmptyListTextChanged(const std::string& text) {
@@ -363,13 +401,7 @@ std::vector<std::size_t> CMainDlg::SelectedLines() const {
 }
 
 void CMainDlg::OnListRightButton(POINT point) {
-    std::vector<CameraRecord> cameras;
-    for (const std::size_t line : SelectedLines()) {
-        if (line < m_session.Records().size()) {
-            cameras.push_back(m_session.Records()[line]);
-        }
-    }
-    if (!m_presenter.MenuOpening(std::move(cameras))) {
+    if (!m_presenter.MenuOpening(SelectedLines())) {
         return;
     }
     const HMENU popup = GetSubMenu(m_menu.get(), 0);

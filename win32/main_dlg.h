@@ -62,6 +62,7 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     void UploadsChanged() override;
 
     void OnListRightButton(POINT point);
+    void OnFindTextChanged();
 
     void OpenWebPage(const std::string& address) override;
     std::optional<CameraRecord> RunNetworkSettings(const CameraRecord& camera) override;
@@ -73,6 +74,8 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     void PutOnClipboard(const std::string& csv) override;
     std::optional<std::string> ChooseListFile() override;
     void UploadAtStake(bool atStake) override;
+    void ShowFoundCount(const std::string& text) override;
+    void ClearFindText() override;
     void Close() override;
     // Runs a camera dialog, which hears what the session says while it is up.
     INT_PTR RunCameraDialog(CDialog& dialog, ISessionObserver* ears);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window at scale, offscreen, against fakecam in the test LAN:
-//   sudo tests/testlan.sh build/default/bench/window_bench [idle|1000|10000|flood|site]...
+//   sudo tests/testlan.sh build/default/bench/window_bench [idle|1000|10000|flood|site|find]...
 //
 // For 1 000 and 10 000 cameras it prints how long the list took to fill, and
 // per search period the window thread's CPU time, the worst stall of the
@@ -10,13 +10,17 @@
 // stall and the memory before, at the peak and 30 s after the flood. For a
 // site of 100 new cameras on one address it prints how long asking the link
 // about their planned addresses took, and how long after Apply the site
-// dialog showed every camera on its new address.
+// dialog showed every camera on its new address. With 10 000 cameras listed
+// (find), it prints how long each keystroke in the find field took, from
+// the key to the list drawn anew, and Escape back to every line.
 
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -266,6 +270,50 @@ void Site() {
     }
 }
 
+// One key into the find field, and the list drawn at once with what it
+// then shows: the time a user waits to see the lines found.
+double KeystrokeMs(CMainDlg& window, QLineEdit& field, int key, const QString& text) {
+    const auto start = Clock::now();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&field, &release);
+    List(window).viewport()->repaint();
+    window.findChild<QLabel*>("foundCount")->repaint();
+    return MsSince(start);
+}
+
+void Find() {
+    constexpr int COUNT = 10000;
+    std::printf("find among %d cameras\n", COUNT);
+    test::FakecamProcess cameras(test::Environment("TESTLAN_CAM_A_NS"),
+                                 {"--count", std::to_string(COUNT)});
+    cameras.WaitForOutput("cameras on UDP port");
+    CMainDlg window;
+    window.OnInitDialog();
+    window.show();
+    CCameraList& list = List(window);
+    Run(4 * PERIOD_MS, list, [&] { return list.count() >= COUNT; });
+    auto& field = *window.findChild<QLineEdit*>("findField");
+    field.setFocus();
+    // Typed twice: the first time each camera's words are made.
+    for (const char* pass : {"first", "again"}) {
+        std::vector<double> keys;
+        for (const QChar letter : QString("camera 4170")) {
+            keys.push_back(KeystrokeMs(window, field, letter.toUpper().unicode(), letter));
+        }
+        const int found = list.count();
+        const double backspace = KeystrokeMs(window, field, Qt::Key_Backspace, {});
+        const double escape = KeystrokeMs(window, field, Qt::Key_Escape, {});
+        std::printf("  %s: \"camera 4170\" key by key median %5.1f ms, max %5.1f ms (%d found); "
+                    "Backspace %5.1f ms, Escape %5.1f ms (%d lines)\n",
+                    pass, Median(keys), Max(keys), found, backspace, escape, list.count());
+    }
+    const Sample sample = Run(PERIOD_MS, list);
+    std::printf("  a search period after: window thread CPU %.1f ms, worst stall %.1f ms\n",
+                sample.windowCpuMs, sample.worstStallMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,7 +326,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::string> runs(argv + 1, argv + argc);
     if (runs.empty()) {
-        runs = {"idle", "1000", "10000", "flood", "site"};
+        runs = {"idle", "1000", "10000", "flood", "site", "find"};
     }
     for (const std::string& run : runs) {
         if (run == "idle") {
@@ -287,6 +335,8 @@ int main(int argc, char** argv) {
             Flood();
         } else if (run == "site") {
             Site();
+        } else if (run == "find") {
+            Find();
         } else {
             const int count = std::stoi(run);
             Cameras(count, count >= 10000 ? 20 : 5);

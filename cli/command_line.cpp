@@ -23,6 +23,7 @@ Examples:
   vantrel-cli list
   vantrel-cli list --format json --rounds 3
   vantrel-cli list --watch
+  vantrel-cli list --watch --format prom --output /var/lib/prometheus/node-exporter/vantrel.prom
   vantrel-cli set-network CAM000001 --ip 192.168.1.50 --mask 255.255.255.0 --gateway 192.168.1.1
   vantrel-cli set-network CAM000001 --dhcp --password-file ~/.camera-password
   vantrel-cli set-network --plan site.csv --report site-result.csv
@@ -47,14 +48,32 @@ void AddPasswordFile(CLI::App& command, std::string& path) {
 void AddList(CLI::App& app, ListOptions& list) {
     CLI::App& command = *app.add_subcommand("list", "List the cameras that answer a search");
     AddRounds(command, list.rounds);
-    const std::map<std::string, ListFormat> formats = {
-        {"table", ListFormat::Table}, {"json", ListFormat::Json}, {"csv", ListFormat::Csv}};
-    command.add_option("--format", list.format, "Output: table, json or csv")
+    const std::map<std::string, ListFormat> formats = {{"table", ListFormat::Table},
+                                                       {"json", ListFormat::Json},
+                                                       {"csv", ListFormat::Csv},
+                                                       {"jsonl", ListFormat::Jsonl},
+                                                       {"prom", ListFormat::Prom}};
+    command.add_option("--format", list.format, "Output: table, json, csv, jsonl or prom")
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
         ->default_str("table");
     command.add_flag("--watch", list.watch,
-                     "Keep a live list, as the window does, until Ctrl+C (table or json)");
+                     "Keep a live list, as the window does, until Ctrl+C (not csv)");
+    command.add_option("--output", list.output,
+                       "With --format prom: write FILE (with --watch, replace it after each "
+                       "search)");
     command.footer("Example: vantrel-cli list --format csv > cameras.csv");
+}
+
+void CheckList(const ListOptions& list) {
+    if (list.watch && list.format == ListFormat::Csv) {
+        throw CLI::ValidationError("--watch", "takes --format table, json, jsonl or prom");
+    }
+    if (!list.output.empty() && list.format != ListFormat::Prom) {
+        throw CLI::ValidationError("--output", "is for --format prom");
+    }
+    if (list.watch && list.format == ListFormat::Prom && list.output.empty()) {
+        throw CLI::ValidationError("--watch", "with --format prom writes a file: give --output");
+    }
 }
 
 void AddSetNetwork(CLI::App& app, SetNetworkOptions& options,
@@ -231,9 +250,8 @@ std::optional<Command> ParseCommandLine(int argc, const char* const* argv, int& 
             command.setNetwork.ipFrom = Given(given["--ip-from"]);
             CheckSetNetwork(command.setNetwork);
         }
-        if (app.got_subcommand("list") && command.list.watch &&
-            command.list.format == ListFormat::Csv) {
-            throw CLI::ValidationError("--watch", "takes --format table or json");
+        if (app.got_subcommand("list")) {
+            CheckList(command.list);
         }
     } catch (const CLI::ParseError& error) {
         code = app.exit(error) == 0 ? EXIT_OK : EXIT_USAGE;

@@ -5,12 +5,15 @@
 #include <iostream>
 #include <limits>
 
+#include "cli/camera_events.h"
 #include "cli/camera_search.h"
 #include "cli/error_line.h"
+#include "cli/prom_inventory.h"
 #include "cli/terminal.h"
 #include "cli/watch_printer.h"
 #include "res/string_table.h"
 #include "session/camera_rows.h"
+#include "session/report_file.h"
 
 namespace vantrel::cli {
 
@@ -21,16 +24,31 @@ using Clock = std::chrono::steady_clock;
 // A flood of replies must not turn into a flood of redraws.
 constexpr auto DRAW_PERIOD = std::chrono::milliseconds(250);
 
-std::string Formatted(const std::vector<CameraRow>& rows, ListFormat format) {
+std::string Formatted(const std::vector<CameraRow>& rows, ListFormat format,
+                      std::uint64_t searches) {
     switch (format) {
         case ListFormat::Json:
             return JsonText(rows, 2);
         case ListFormat::Csv:
             return CsvText(rows);
+        case ListFormat::Jsonl:
+            return CCameraEvents().Lines(rows, std::chrono::system_clock::now());
+        case ListFormat::Prom:
+            return CPromInventory().Text(rows, searches, Clock::now());
         case ListFormat::Table:
             break;
     }
     return TableText(rows);
+}
+
+// The text to the output file, or to the standard output without one.
+int Put(const std::string& text, const std::string& output) {
+    if (output.empty()) {
+        std::cout << text << std::flush;
+        return EXIT_OK;
+    }
+    std::string error;
+    return ReplaceFile(output, text, error) ? EXIT_OK : Fail(error, EXIT_USAGE);
 }
 
 int SocketFailed() {
@@ -44,7 +62,8 @@ void TellIfFull(CCameraSearch& search) {
 }
 
 // What one look at the live list prints: the whole table on a terminal,
-// one JSON document per line for json, the changes otherwise.
+// one JSON document per line for json, the events for jsonl, the changes
+// otherwise.
 class CWatchView {
   public:
     explicit CWatchView(ListFormat format)
@@ -52,6 +71,10 @@ class CWatchView {
 
     void Show(const std::vector<CameraRow>& rows, const std::string& emptyText) {
         std::string text;
+        if (m_format == ListFormat::Jsonl) {
+            std::cout << m_events.Lines(rows, std::chrono::system_clock::now()) << std::flush;
+            return;
+        }
         if (m_format == ListFormat::Json) {
             text = JsonText(rows, -1);
         } else if (!m_terminal) {
@@ -75,8 +98,34 @@ class CWatchView {
     const ListFormat m_format;
     const bool m_terminal;
     CWatchPrinter m_printer;
+    CCameraEvents m_events;
     std::string m_last;
 };
+
+// The Prometheus file, replaced each time a search goes out, that is once
+// the one before it has had its answers.
+int WatchInventory(CCameraSearch& search, const std::string& output) {
+    CPromInventory inventory;
+    std::uint64_t written = 1;  // the first search's answers are not all in before the second
+    for (;;) {
+        const auto end = search.WaitUntil([&] { return search.Searches() != written; },
+                                          std::numeric_limits<std::uint64_t>::max());
+        if (end == CCameraSearch::WaitEnd::Interrupted) {
+            return EXIT_OK;
+        }
+        if (end == CCameraSearch::WaitEnd::SocketFailed) {
+            return SocketFailed();
+        }
+        written = search.Searches();
+        // Searches() counts the one just sent, whose answers the next file holds.
+        if (const int code =
+                Put(inventory.Text(SortedRows(search.Listed()), written, Clock::now()), output);
+            code != EXIT_OK) {
+            return code;
+        }
+        TellIfFull(search);
+    }
+}
 
 int Watch(CCameraSearch& search, ListFormat format) {
     CWatchView view(format);
@@ -108,7 +157,8 @@ int RunList(const ListOptions& options) {
         return code;
     }
     if (options.watch) {
-        return Watch(search, options.format);
+        return options.format == ListFormat::Prom ? WatchInventory(search, options.output)
+                                                  : Watch(search, options.format);
     }
     switch (search.WaitForAnswers([] { return false; }, options.rounds)) {
         case CCameraSearch::WaitEnd::Interrupted:
@@ -120,7 +170,10 @@ int RunList(const ListOptions& options) {
             break;
     }
     const std::vector<CameraRow> rows = SortedRows(search.Listed());
-    std::cout << Formatted(rows, options.format) << std::flush;
+    if (const int code = Put(Formatted(rows, options.format, search.Searches()), options.output);
+        code != EXIT_OK) {
+        return code;
+    }
     TellIfFull(search);
     if (rows.empty() && options.format == ListFormat::Table) {
         std::cerr << search.Session().EmptyText() << '\n';

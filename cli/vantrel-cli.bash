@@ -16,12 +16,12 @@ _vantrel_cli() {
     COMPREPLY=()
     case $prev in
     --format)
-        local formats="table json csv"
+        local formats="table json csv jsonl prom"
         [ "$command" = set-network ] && formats="table jsonl"
         mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
         return
         ;;
-    --image | --plan | --password-file | --report | --retry)
+    --image | --plan | --password-file | --report | --retry | --output)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
@@ -34,7 +34,7 @@ _vantrel_cli() {
     local words
     case $command in
     "") words="list set-network upgrade --help --version" ;;
-    list) words="--rounds --format --watch --help" ;;
+    list) words="--rounds --format --watch --output --help" ;;
     set-network)
         words="--ip --mask --gateway --dns --port --dhcp --ip-from --all --foreign --plan"
         words+=" --dry-run --watch --format --report --rounds --password-file --help"

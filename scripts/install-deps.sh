@@ -15,6 +15,7 @@ packages=(
     xvfb xdotool trayer openbox x11-utils
     dbus python3-pyatspi at-spi2-core python3-xlib
     desktop-file-utils appstream dpkg-dev man-db python3 lintian
+    prometheus prometheus-node-exporter
 )
 case "${1:-}" in
     windows) packages+=(g++-mingw-w64-x86-64 googletest wine wine64 nsis) ;;

@@ -10,6 +10,7 @@
 #include "protocol/shown_text.h"
 #include "protocol/socket.h"
 #include "protocol/text_field.h"
+#include "session/row_json.h"
 #include "session/text_table.h"
 
 namespace vantrel {
@@ -89,22 +90,7 @@ std::string TableText(const std::vector<CameraRow>& rows) {
 std::string JsonText(const std::vector<CameraRow>& rows, int indent) {
     nlohmann::ordered_json cameras = nlohmann::ordered_json::array();
     for (const CameraRow& row : rows) {
-        nlohmann::ordered_json camera;
-        camera["id"] = row.id;
-        camera["name"] = row.name;
-        camera["ip"] = row.ip;
-        camera["mask"] = row.mask;
-        camera["gateway"] = row.gateway;
-        camera["dns"] = row.dns;
-        camera["http_port"] = row.httpPort;
-        camera["system_version"] = row.systemVersion;
-        camera["app_version"] = row.appVersion.empty() ? nlohmann::ordered_json()
-                                                       : nlohmann::ordered_json(row.appVersion);
-        camera["local_subnet"] = row.localSubnet;
-        camera["web_address"] = row.webAddress;
-        camera["status"] = row.status;
-        camera["address_shared_with"] = row.addressSharedWith;
-        cameras.push_back(std::move(camera));
+        cameras.push_back(RowJson(row));
     }
     const nlohmann::ordered_json document = {{"cameras", std::move(cameras)}};
     return document.dump(indent) + '\n';

@@ -11,4 +11,9 @@ namespace vantrel {
 [[nodiscard]] bool WriteReportFile(const std::string& path, const std::string& report,
                                    std::string& error);
 
+// The same, but a reader never sees the file half written: the text goes
+// to path.tmp beside it, which then takes its place at once.
+[[nodiscard]] bool ReplaceFile(const std::string& path, const std::string& text,
+                               std::string& error);
+
 }  // namespace vantrel

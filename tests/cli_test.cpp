@@ -11,10 +11,12 @@
 #include <sstream>
 
 #include "cameras/id_list.h"
+#include "cli/camera_events.h"
 #include "cli/camera_search.h"
 #include "cli/password_source.h"
 #include "cli/plan_events.h"
 #include "cli/progress_board.h"
+#include "cli/prom_inventory.h"
 #include "cli/set_network_command.h"
 #include "cli/upgrade_command.h"
 #include "cli/watch_printer.h"
@@ -138,6 +140,78 @@ TEST(WatchPrinter, TellsWhoCameWentAndChanged) {
     EXPECT_EQ(
         "-\tA\tGate\t10.0.0.1\thttp://10.0.0.1:8080\n*\tB\tDock\t10.0.0.3\thttp://10.0.0.2:8080\n",
         printer.Changes({b}));
+}
+
+TEST(CameraEvents, EachChangeIsOneObjectWithTheListsFieldsAndWhatChanged) {
+    using std::chrono::system_clock;
+    CCameraEvents events;
+    const auto time = system_clock::time_point(std::chrono::milliseconds(1765640000123));
+    const CameraRow a = RowOf({Camera("A", "Gate", "10.0.0.1", 1), {}});
+    CameraRow b = RowOf({Camera("B", "Dock", "10.0.0.2", 1), {}});
+    const auto parsed = [](const std::string& text) {
+        std::vector<nlohmann::ordered_json> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(nlohmann::ordered_json::parse(line));
+        }
+        return lines;
+    };
+    const nlohmann::ordered_json listed = nlohmann::ordered_json::parse(JsonText({a}, -1));
+
+    std::vector<nlohmann::ordered_json> lines = parsed(events.Lines({b, a}, time));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(R"({"v":1,"event":"appeared","time":"2025-12-13T15:33:20.123Z","camera":)" +
+                  listed["cameras"][0].dump() + "}",
+              lines[0].dump())
+        << "by id, with the fields of list --format json";
+    EXPECT_EQ("B", lines[1]["camera"]["id"]);
+    EXPECT_EQ("", events.Lines({a, b}, time)) << "nothing changed, nothing printed";
+
+    b.ip = "10.0.0.3";
+    b.webAddress = b.status = "http://10.0.0.3";
+    lines = parsed(events.Lines({b}, time));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("gone", lines[0]["event"]);
+    EXPECT_EQ(listed["cameras"][0], lines[0]["camera"]) << "as last seen";
+    EXPECT_EQ("changed", lines[1]["event"]);
+    EXPECT_EQ("10.0.0.3", lines[1]["camera"]["ip"]);
+    EXPECT_EQ((std::vector<std::string>{"ip", "web_address", "status"}), lines[1]["changed"]);
+}
+
+TEST(PromInventory, ACameraThatStopsAnsweringIsDownForAnHourAndLabelsAreQuoted) {
+    using Clock = CPromInventory::Clock;
+    CPromInventory inventory;
+    const Clock::time_point start{};
+    CameraRow a = RowOf({Camera("A", "Gate \"3\"", "10.0.0.1", 1), {}});
+    a.name += "\\";  // a backslash, as a name may hold one
+    const CameraRow b = RowOf({Camera("B", "Dock", "10.0.0.2", 0), {}});
+
+    std::string text = inventory.Text({a, b}, 4, start);
+    EXPECT_NE(std::string::npos, text.find("vantrel_camera_up{id=\"A\"} 1\n"));
+    EXPECT_NE(std::string::npos,
+              text.find(R"(vantrel_camera_info{id="A",name="Gate \"3\"\\",ip="10.0.0.1",)"
+                        R"(system_version="1.2.3.4",app_version="1.0.0.0",)"
+                        R"(status="http://10.0.0.1:8080"} 1)"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find(R"(app_version="",)")) << "B has none";
+    EXPECT_NE(std::string::npos, text.find("\nvantrel_cameras 2\n"));
+    EXPECT_NE(std::string::npos, text.find("# TYPE vantrel_searches_total counter\n"
+                                           "vantrel_searches_total 4\n"));
+
+    text = inventory.Text({b}, 5, start + std::chrono::minutes(1));
+    EXPECT_NE(std::string::npos, text.find("vantrel_camera_up{id=\"A\"} 0\n"))
+        << "kept, down, so that an alert can fire";
+    EXPECT_NE(std::string::npos, text.find("vantrel_camera_info{id=\"A\""));
+    EXPECT_NE(std::string::npos, text.find("\nvantrel_cameras 1\n"));
+    text = inventory.Text(
+        {b}, 6,
+        start + std::chrono::minutes(1) + CPromInventory::KEEP_GONE - std::chrono::seconds(1));
+    EXPECT_NE(std::string::npos, text.find("vantrel_camera_up{id=\"A\"} 0\n"));
+    text = inventory.Text({b}, 7, start + std::chrono::minutes(1) + CPromInventory::KEEP_GONE);
+    EXPECT_EQ(std::string::npos, text.find("id=\"A\"")) << "forgotten after an hour";
+
+    text = inventory.Text({a, b}, 8, start + std::chrono::hours(2));
+    EXPECT_NE(std::string::npos, text.find("vantrel_camera_up{id=\"A\"} 1\n")) << "back";
 }
 
 TEST(SetNetworkOptions, KeepTheCameraValuesNotGivenAndPassTheDialogChecks) {

@@ -33,8 +33,8 @@ expect() {
 
 expect "vantrel-cli " "--help --version list set-network upgrade"
 expect "vantrel-cli s" "set-network"
-expect "vantrel-cli list --format " "csv json table"
-expect "vantrel-cli list --format j" "json"
+expect "vantrel-cli list --format " "csv json jsonl prom table"
+expect "vantrel-cli list --format j" "json jsonl"
 expect "vantrel-cli set-network --plan site.csv --watch --format " "jsonl table"
 expect "vantrel-cli list --f" "--format"
 expect "vantrel-cli upgrade --image a" "app.bin app.txt"

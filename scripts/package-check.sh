@@ -4,7 +4,8 @@
 # lintian finds nothing to warn of in the .deb, the .deb (its dependencies
 # from dpkg-shlibdeps) installs with apt with its licence files, and the
 # installed programs work in a test LAN: the window starts, searches and
-# ends cleanly; the command-line program lists, re-addresses and upgrades,
+# ends cleanly; the inventory unit is whole and not enabled; the
+# command-line program lists, re-addresses and upgrades,
 # and its bash completion offers what its --help lists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,9 +31,16 @@ for file in /usr/bin/vantrel /usr/bin/vantrel-cli \
     /usr/share/icons/hicolor/scalable/apps/org.vantrel.Vantrel.svg \
     /usr/share/icons/hicolor/48x48/apps/org.vantrel.Vantrel.png \
     /usr/share/icons/hicolor/128x128/apps/org.vantrel.Vantrel.png \
-    /usr/share/bash-completion/completions/vantrel-cli; do
+    /usr/share/bash-completion/completions/vantrel-cli \
+    /lib/systemd/system/vantrel-inventory.service; do
     [ -f "$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
+# The inventory unit is whole, and left for the administrator to enable.
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify /lib/systemd/system/vantrel-inventory.service
+fi
+[ ! -e /etc/systemd/system/multi-user.target.wants/vantrel-inventory.service ] ||
+    { echo "the inventory unit was enabled on install" >&2; exit 1; }
 tests/testlan.sh "$PWD/tests/app_e2e.sh" /usr/bin/vantrel "$PWD/build/default/tools/fakecam/fakecam"
 for page in vantrel vantrel-cli; do
     warnings=$(man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)

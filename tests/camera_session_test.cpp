@@ -652,8 +652,8 @@ TEST_F(CameraSessionTest, AFirstCameraBackUnchangedHoldsTheRestWithoutAConnectio
         EXPECT_EQ("not started: the first cameras did not come back upgraded",
                   StateText(session.Uploads()[job]));
     }
-    dispatcher.RunPending();
-    EXPECT_TRUE(session.UploadsEnded());
+    // The first camera's upload thread ends on its own time.
+    EXPECT_TRUE(RunUntil([&] { return session.UploadsEnded(); }));
     EXPECT_FALSE(second.Connected() || third.Connected());
     EXPECT_EQ(
         "3 cameras: 1 back unchanged, 2 not started (the first cameras did not come back "

@@ -1353,21 +1353,23 @@ TEST_F(SiteWindowTest, APlannedCameraThatAnswersOnlyAfterApplyIsSetUpAndConfirme
     EXPECT_EQ(TextOf(m_window->StatusLine()), L"Site plan: 1 of 2 set, 1 waiting");
 
     // With nothing selected, the menu opens for "Stop watching" alone.
-    static bool open;
+    static bool open, pressing;
     static UINT stop, settings;
     static HMENU menu;
     menu = GetSubMenu(m_window->Menu(), 0);
+    // The press is handled within SendMessageW: the timer can run meanwhile
+    // only in the loop of a menu that opened, whatever else is on screen.
     const auto probeMenu = [this] {
         open = false;
         const UINT_PTR probe = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-            const HWND shown = FindWindowW(L"#32768", nullptr);  // a menu's window
-            open = shown != nullptr && IsWindowVisible(shown);
+            open = pressing;
             stop = GetMenuState(menu, ID_STOP_WATCHING, MF_BYCOMMAND);
             settings = GetMenuState(menu, ID_NETWORK_SETTINGS, MF_BYCOMMAND);
             EndMenu();
         });
+        pressing = true;
         SendMessageW(Window(), WM_LIST_RBUTTON, 0, MAKELPARAM(5, 400));
-        PumpUntil([] { return open; }, 1s);
+        pressing = false;
         KillTimer(nullptr, probe);
     };
     SelectLines({});

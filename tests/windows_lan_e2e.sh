@@ -93,7 +93,9 @@ run() {
     "$wine_run" "$host" "$cli" "$@" >"$work/out" 2>"$work/err"
 }
 
-run list --format csv || fail "list: $(cat "$work/err")"
+# Two whole searches: a camera under a Wine just started may answer the
+# first one later than a settled wait's shortest, which real cameras never do.
+run list --format csv --rounds 2 || fail "list: $(cat "$work/err")"
 grep -q '^CAMA,Gate,10.71.1.2,.*,true,' "$work/out" || fail "CAMA: $(cat "$work/out")"
 grep -q '^CAMB,Bay,10.71.2.2,.*,true,' "$work/out" || fail "CAMB: $(cat "$work/out")"
 grep -q '^CAMX,Far,172.29.5.20,.*,false,' "$work/out" || fail "CAMX: $(cat "$work/out")"

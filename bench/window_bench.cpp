@@ -135,16 +135,28 @@ void Idle() {
                 sample.windowCpuMs, sample.worstStallMs);
 }
 
+// One fakecam's cameras in the test LAN, answering, and the real window
+// over them; the cameras go after the window.
+struct CamerasAndWindow {
+    explicit CamerasAndWindow(const std::vector<std::string>& fakecamArgs)
+        : cameras(test::Environment("TESTLAN_CAM_A_NS"), fakecamArgs) {
+        cameras.WaitForOutput("cameras on UDP port");
+    }
+    // The window starts searching.
+    CCameraList& Show() {
+        window.OnInitDialog();
+        window.show();
+        return List(window);
+    }
+    test::FakecamProcess cameras;
+    CMainDlg window;
+};
+
 void Cameras(int count, int periods) {
     std::printf("%d cameras\n", count);
-    test::FakecamProcess cameras(test::Environment("TESTLAN_CAM_A_NS"),
-                                 {"--count", std::to_string(count)});
-    cameras.WaitForOutput("cameras on UDP port");
-    CMainDlg window;
+    CamerasAndWindow site({"--count", std::to_string(count)});
     const auto start = Clock::now();
-    window.OnInitDialog();
-    window.show();
-    const CCameraList& list = List(window);
+    const CCameraList& list = site.Show();
     Run(4 * PERIOD_MS, list, [&] { return list.count() >= count; });
     std::printf("  all listed after     %8.0f ms (%d of %d)\n", MsSince(start), list.count(),
                 count);
@@ -172,13 +184,8 @@ void Flood() {
     constexpr int REAL = 10;
     constexpr int REPLIES = 100000;
     std::printf("flood of %d replies in 10 s beside %d cameras\n", REPLIES, REAL);
-    test::FakecamProcess cameras(test::Environment("TESTLAN_CAM_A_NS"),
-                                 {"--count", std::to_string(REAL)});
-    cameras.WaitForOutput("cameras on UDP port");
-    CMainDlg window;
-    window.OnInitDialog();
-    window.show();
-    const CCameraList& list = List(window);
+    CamerasAndWindow site({"--count", std::to_string(REAL)});
+    const CCameraList& list = site.Show();
     Run(2 * PERIOD_MS, list);
     const double before = RssMiB();
     std::vector<double> flood;
@@ -216,14 +223,10 @@ void Flood() {
 void Site() {
     constexpr int COUNT = 100;
     std::printf("site of %d new cameras on one address, re-addressed by a range\n", COUNT);
-    test::FakecamProcess cameras(
-        test::Environment("TESTLAN_CAM_A_NS"),
+    CamerasAndWindow site(
         {"--count", std::to_string(COUNT), "--same-address", "192.168.1.10", "--password", "pw"});
-    cameras.WaitForOutput("cameras on UDP port");
-    CMainDlg window;
-    window.OnInitDialog();
-    window.show();
-    CCameraList& list = List(window);
+    CMainDlg& window = site.window;
+    CCameraList& list = site.Show();
     Run(4 * PERIOD_MS, list, [&] { return list.count() >= COUNT; });
     list.selectAll();
     double askedMs = -1;
@@ -286,13 +289,9 @@ double KeystrokeMs(CMainDlg& window, QLineEdit& field, int key, const QString& t
 void Find() {
     constexpr int COUNT = 10000;
     std::printf("find among %d cameras\n", COUNT);
-    test::FakecamProcess cameras(test::Environment("TESTLAN_CAM_A_NS"),
-                                 {"--count", std::to_string(COUNT)});
-    cameras.WaitForOutput("cameras on UDP port");
-    CMainDlg window;
-    window.OnInitDialog();
-    window.show();
-    CCameraList& list = List(window);
+    CamerasAndWindow site({"--count", std::to_string(COUNT)});
+    CMainDlg& window = site.window;
+    CCameraList& list = site.Show();
     Run(4 * PERIOD_MS, list, [&] { return list.count() >= COUNT; });
     auto& field = *window.findChild<QLineEdit*>("findField");
     field.setFocus();
@@ -305,9 +304,10 @@ void Find() {
         const int found = list.count();
         const double backspace = KeystrokeMs(window, field, Qt::Key_Backspace, {});
         const double escape = KeystrokeMs(window, field, Qt::Key_Escape, {});
-        std::printf("  %s: \"camera 4170\" key by key median %5.1f ms, max %5.1f ms (%d found); "
-                    "Backspace %5.1f ms, Escape %5.1f ms (%d lines)\n",
-                    pass, Median(keys), Max(keys), found, backspace, escape, list.count());
+        std::printf(
+            "  %s: \"camera 4170\" key by key median %5.1f ms, max %5.1f ms (%d found); "
+            "Backspace %5.1f ms, Escape %5.1f ms (%d lines)\n",
+            pass, Median(keys), Max(keys), found, backspace, escape, list.count());
     }
     const Sample sample = Run(PERIOD_MS, list);
     std::printf("  a search period after: window thread CPU %.1f ms, worst stall %.1f ms\n",

@@ -2,8 +2,10 @@
 #include "cli/list_command.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 #include "cli/camera_events.h"
 #include "cli/camera_search.h"
@@ -102,19 +104,30 @@ class CWatchView {
     std::string m_last;
 };
 
+// A watch's wait until there is something to show; the exit status when
+// the watch ends instead (Ctrl+C, or the socket failed).
+std::optional<int> WaitToShow(CCameraSearch& search, const std::function<bool()>& ready) {
+    switch (search.WaitUntil(ready, std::numeric_limits<std::uint64_t>::max())) {
+        case CCameraSearch::WaitEnd::Interrupted:
+            return EXIT_OK;
+        case CCameraSearch::WaitEnd::SocketFailed:
+            return SocketFailed();
+        case CCameraSearch::WaitEnd::Done:
+        case CCameraSearch::WaitEnd::SearchesOver:
+            break;
+    }
+    return std::nullopt;
+}
+
 // The Prometheus file, replaced each time a search goes out, that is once
 // the one before it has had its answers.
 int WatchInventory(CCameraSearch& search, const std::string& output) {
     CPromInventory inventory;
     std::uint64_t written = 1;  // the first search's answers are not all in before the second
     for (;;) {
-        const auto end = search.WaitUntil([&] { return search.Searches() != written; },
-                                          std::numeric_limits<std::uint64_t>::max());
-        if (end == CCameraSearch::WaitEnd::Interrupted) {
-            return EXIT_OK;
-        }
-        if (end == CCameraSearch::WaitEnd::SocketFailed) {
-            return SocketFailed();
+        if (const std::optional<int> ended =
+                WaitToShow(search, [&] { return search.Searches() != written; })) {
+            return *ended;
         }
         written = search.Searches();
         // Searches() counts the one just sent, whose answers the next file holds.
@@ -132,14 +145,9 @@ int Watch(CCameraSearch& search, ListFormat format) {
     std::uint64_t shown = std::numeric_limits<std::uint64_t>::max();
     Clock::time_point next = Clock::now();
     for (;;) {
-        const auto end =
-            search.WaitUntil([&] { return search.Version() != shown && Clock::now() >= next; },
-                             std::numeric_limits<std::uint64_t>::max());
-        if (end == CCameraSearch::WaitEnd::Interrupted) {
-            return EXIT_OK;
-        }
-        if (end == CCameraSearch::WaitEnd::SocketFailed) {
-            return SocketFailed();
+        if (const std::optional<int> ended = WaitToShow(
+                search, [&] { return search.Version() != shown && Clock::now() >= next; })) {
+            return *ended;
         }
         shown = search.Version();
         next = Clock::now() + DRAW_PERIOD;

@@ -10,28 +10,32 @@
 
 namespace vantrel {
 
-bool WriteReportFile(const std::string& path, const std::string& report, std::string& error) {
-    std::ofstream file(FilePath(path), std::ios::binary | std::ios::trunc);
-    if (file) {
-        file << report;
-        file.close();
-    }
-    if (!file) {
-        error = "cannot write the report " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
+namespace {
 
-bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
-    const std::string partial = path + ".tmp";
-    std::ofstream file(FilePath(partial), std::ios::binary | std::ios::trunc);
+// what: how the error names the file.
+bool WriteText(const std::string& path, const std::string& text, const std::string& what,
+               std::string& error) {
+    std::ofstream file(FilePath(path), std::ios::binary | std::ios::trunc);
     if (file) {
         file << text;
         file.close();
     }
     if (!file) {
-        error = "cannot write " + partial + ": " + std::strerror(errno);
+        error = "cannot write " + what + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteReportFile(const std::string& path, const std::string& report, std::string& error) {
+    return WriteText(path, report, "the report ", error);
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
+    const std::string partial = path + ".tmp";
+    if (!WriteText(partial, text, "", error)) {
         return false;
     }
     std::error_code failed;

@@ -162,6 +162,10 @@ void CMainDlg::ShowAndRaise() {
 }
 
 void CMainDlg::EmptyListTextChanged(const std::string& text) {
+    m_presenter.EmptyListTextChanged(text);
+}
+
+void CMainDlg::ShowEmptyListText(const std::string& text) {
     m_list.SetPlaceholder(QString::fromStdString(text));
 }
 

@@ -77,6 +77,7 @@ class CMainDlg : public QDialog, private ISessionObserver, private IMainView {
     void PutOnClipboard(const std::string& csv) override;
     std::optional<std::string> ChooseListFile() override;
     void ShowFoundCount(const std::string& text) override;
+    void ShowEmptyListText(const std::string& text) override;
     void ClearFindText() override { m_find.clear(); }
     void Close() override { done(m_endResult); }
     // Runs a camera dialog, which hears what the session says while it is up.

@@ -35,27 +35,42 @@ CMainPresenter::CMainPresenter(IMainView& view, CCameraSession& session,
 
 ListEdit CMainPresenter::ListChanged(const ListEdit& edit) {
     ListEdit lines = m_shown.Follow(edit);
-    TellFoundCount();
+    TellWhatIsFound();
     return lines;
 }
 
 std::vector<int> CMainPresenter::FindTextChanged(std::string_view text,
                                                  const std::vector<int>& selected) {
     std::vector<int> lines = m_shown.SetText(text, selected);
-    TellFoundCount();
+    m_findText = text;
+    TellWhatIsFound();
     return lines;
 }
 
-void CMainPresenter::TellFoundCount() {
+void CMainPresenter::EmptyListTextChanged(const std::string& text) {
+    m_sessionEmpty = text;
+    TellWhatIsFound();
+}
+
+void CMainPresenter::TellWhatIsFound() {
     std::string count;
+    std::string empty = m_sessionEmpty;
     if (m_shown.Active()) {
         const std::size_t all = m_session.Records().size();
         count = std::to_string(m_shown.Lines()) + " of " + std::to_string(all) +
                 (all == 1 ? " camera" : " cameras");
+        if (m_shown.Lines() == 0 && all > 0) {
+            empty = "No camera's name, id, address or status holds \u201c" + m_findText +
+                    "\u201d. Escape shows them all.";
+        }
     }
     if (count != m_foundCount) {
         m_foundCount = count;
         m_view.ShowFoundCount(count);
+    }
+    if (empty != m_emptyListText) {
+        m_emptyListText = empty;
+        m_view.ShowEmptyListText(empty);
     }
 }
 

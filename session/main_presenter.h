@@ -44,6 +44,8 @@ class IMainView {
     virtual std::optional<std::string> ChooseListFile() { return std::nullopt; }
     // What the find field hides: "12 of 340 cameras", or empty.
     virtual void ShowFoundCount(const std::string& /*text*/) {}
+    // What the list says while it shows no line; empty while it has lines.
+    virtual void ShowEmptyListText(const std::string& /*text*/) {}
     // The find field is emptied; its change comes back as FindTextChanged.
     virtual void ClearFindText() {}
     // An image is on its way, or no longer: the system's log-off should
@@ -83,6 +85,9 @@ class CMainPresenter {
     // Escape empties the find field when it holds text, and otherwise ends
     // the program as the close box does.
     void EscapePressed();
+    // What the session says of its empty list; shown unless the find field
+    // hides every camera, when the list says so instead.
+    void EmptyListTextChanged(const std::string& text);
 
     // The context menu is about to open on these lines' cameras, in list
     // order: its commands act on copies of them, whatever happens to the
@@ -123,7 +128,9 @@ class CMainPresenter {
     void OpenSitePlan(const std::vector<CameraRecord>& cameras);
     void OpenBatchUpgrade(const std::vector<CameraRecord>& cameras);
     void SaveList();
-    void TellFoundCount();
+    // The count beside the find field and the empty list's words, as they
+    // stand now.
+    void TellWhatIsFound();
     void End();
     void Fail();
     // After a camera dialog's run: the window goes if the program ended meanwhile.
@@ -133,7 +140,10 @@ class CMainPresenter {
     CCameraSession& m_session;
     ISessionDispatcher& m_dispatcher;
     CListFilter m_shown;
-    std::string m_foundCount;  // as last told to the view
+    std::string m_foundCount;     // as last told to the view
+    std::string m_sessionEmpty;   // the session's words for its empty list
+    std::string m_emptyListText;  // as last told to the view
+    std::string m_findText;
     std::vector<CameraRecord> m_menuCameras;
     Stage m_stage = Stage::Running;
     bool m_dialogOpen = false;

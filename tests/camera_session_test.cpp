@@ -766,10 +766,11 @@ struct MainView final : IMainView {
     void UploadAtStake(bool atStake) override { stakes.push_back(atStake); }
     void Close() override { runs.push_back("window closed"); }
     void ShowFoundCount(const std::string& text) override { foundCount = text; }
+    void ShowEmptyListText(const std::string& text) override { emptyText = text; }
     void ClearFindText() override { runs.push_back("find cleared"); }
 
     std::vector<std::string> pages, runs;
-    std::string foundCount;
+    std::string foundCount, emptyText;
     std::function<void()> during, whileTelling;
     std::optional<CameraRecord> accepted;
     std::vector<int> told;
@@ -1054,11 +1055,23 @@ TEST_F(CameraSessionTest, TheFoundLinesAreWhatTheMenuCopyAndSaveActOnThroughARef
     main.DoubleClicked(1);
     EXPECT_EQ("network CAM30", view.runs.back());
 
+    EXPECT_EQ("", view.emptyText);
+    EXPECT_TRUE(main.FindTextChanged("gate", {1}).empty());
+    EXPECT_EQ("0 of 4 cameras", view.foundCount);
+    EXPECT_EQ(
+        "No camera's name, id, address or status holds \u201cgate\u201d. Escape shows "
+        "them all.",
+        view.emptyText)
+        << "the empty list says why it is empty";
+    main.EmptyListTextChanged("Searching");
+    EXPECT_NE("Searching", view.emptyText) << "while cameras answer, what hides them is told";
+
     view.runs.clear();
     main.EscapePressed();
     EXPECT_EQ(std::vector<std::string>{"find cleared"}, view.runs) << "Escape only empties it";
-    EXPECT_EQ((std::vector<int>{2, 3}), main.FindTextChanged("", {0, 1}));
+    EXPECT_TRUE(main.FindTextChanged("", {}).empty());
     EXPECT_EQ("", view.foundCount);
+    EXPECT_EQ("Searching", view.emptyText) << "the session's words again";
     main.EscapePressed();
     EXPECT_EQ("window closed", view.runs.back()) << "with nothing typed, Escape ends as ever";
 }

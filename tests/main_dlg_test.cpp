@@ -400,6 +400,14 @@ class MainDlgTest : public QObject {
         QCOMPARE(count->text(), QString());
         QCOMPARE(List()->SelectedLines(), std::vector<int>{1});
         QCOMPARE(List()->LineText(1).left(5), QString("DOOR3"));
+
+        // Every camera hidden: the empty list says why.
+        find->setText("garage");
+        QCOMPARE(Lines().size(), 0);
+        QVERIFY2(List()->accessibleDescription().startsWith("No camera's name"),
+                 qPrintable(List()->accessibleDescription()));
+        find->clear();
+        QCOMPARE(List()->accessibleDescription(), QString());
     }
 
     void eachLineTellsItsCameraApartFromOthersOnItsAddress() {

@@ -461,6 +461,13 @@ TEST_F(MainWindowTest, FindingKeepsTheMatchingLinesAndTheirSelectionThroughARefr
     EXPECT_EQ(Lines(), LinesOf({yard, door3, door5}));
     EXPECT_EQ(m_window->List().SelectedLines(), std::vector<int>{1});
     EXPECT_EQ(L"", countText());
+
+    // Every camera hidden: the empty list says why.
+    SetWindowTextW(find, L"garage");
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(0u, m_window->List().Placeholder().find(L"No camera's name"));
+    SetWindowTextW(find, L"");
+    EXPECT_EQ(L"", m_window->List().Placeholder());
 }
 
 // A flood's worth of lines, then every other one ageing out at once.

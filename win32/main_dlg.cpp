@@ -310,6 +310,10 @@ void CMainDlg::ClearFindText() {
 }
 
 void CMainDlg::EmptyListTextChanged(const std::string& text) {
+    m_presenter.EmptyListTextChanged(text);
+}
+
+void CMainDlg::ShowEmptyListText(const std::string& text) {
     m_list.SetPlaceholder(Wide(text));
 }
 

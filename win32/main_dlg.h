@@ -75,6 +75,7 @@ class CMainDlg final : public CDialog, private ISessionObserver, private IMainVi
     std::optional<std::string> ChooseListFile() override;
     void UploadAtStake(bool atStake) override;
     void ShowFoundCount(const std::string& text) override;
+    void ShowEmptyListText(const std::string& text) override;
     void ClearFindText() override;
     void Close() override;
     // Runs a camera dialog, which hears what the session says while it is up.

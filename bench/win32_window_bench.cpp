@@ -5,6 +5,9 @@
 //   win32_window_bench flood DONE_FILE  waits, says "start the flood", and
 //                                       measures until DONE_FILE exists, then
 //                                       30 s after
+//   win32_window_bench find COUNT       fills the list, then times each key
+//                                       typed into the find field to the list
+//                                       drawn anew
 //
 // It runs the window's messages itself, one wait of at most 1 ms between
 // each round of them: the worst stall is the longest a round took beyond
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "protocol/socket_library.h"
+#include "res/resource_ids.h"
 #include "win32/main_dlg.h"
 
 using namespace vantrel;
@@ -179,6 +183,41 @@ void Flood(const std::wstring& doneFile) {
         afterStall, Lines(window), WorkingSetMiB(), before);
 }
 
+// One key into the find field as the dialog manager hands it over, and the
+// list drawn at once with what it then shows.
+double KeystrokeMs(const CMainDlg& window, UINT message, WPARAM key) {
+    const auto start = Clock::now();
+    MSG press{GetDlgItem(window.Handle(), IDC_FIND), message, key, 0, 0, {}};
+    if (IsDialogMessageW(window.Handle(), &press) == FALSE) {
+        DispatchMessageW(&press);
+    }
+    UpdateWindow(window.List().Handle());
+    UpdateWindow(GetDlgItem(window.Handle(), IDC_FOUND_COUNT));
+    return MsSince(start);
+}
+
+void Find(int count) {
+    std::printf("find among %d cameras\n", count);
+    CMainDlg window;
+    window.Create();
+    Run(4 * PERIOD_MS, window, [&] { return Lines(window) >= count; });
+    SetFocus(GetDlgItem(window.Handle(), IDC_FIND));
+    // Typed twice: the first time each camera's words are made.
+    for (const char* pass : {"first", "again"}) {
+        std::vector<double> keys;
+        for (const char letter : std::string("camera 4170")) {
+            keys.push_back(KeystrokeMs(window, WM_CHAR, static_cast<WPARAM>(letter)));
+        }
+        const int found = Lines(window);
+        const double backspace = KeystrokeMs(window, WM_CHAR, VK_BACK);
+        const double escape = KeystrokeMs(window, WM_KEYDOWN, VK_ESCAPE);
+        std::printf(
+            "  %s: \"camera 4170\" key by key median %5.1f ms, max %5.1f ms (%d found); "
+            "Backspace %5.1f ms, Escape %5.1f ms (%d lines)\n",
+            pass, Median(keys), Max(keys), found, backspace, escape, Lines(window));
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -193,8 +232,10 @@ int wmain(int argc, wchar_t** argv) {
         Flood(args[1]);
     } else if (args.size() == 2 && args[0] == L"cameras") {
         Cameras(std::stoi(args[1]));
+    } else if (args.size() == 2 && args[0] == L"find") {
+        Find(std::stoi(args[1]));
     } else {
-        std::puts("usage: win32_window_bench cameras COUNT | flood DONE_FILE");
+        std::puts("usage: win32_window_bench cameras COUNT | flood DONE_FILE | find COUNT");
         return 2;
     }
     std::fflush(stdout);

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows window at scale under Wine, as window_bench measures the Qt
 # one: 1 000 or 10 000 cameras of one fakecam, or a flood of 100 000
-# unasked replies with new ids over 10 s beside 10 cameras. Needs a display
-# and the test LAN:
-#   tests/with_desktop.sh tests/testlan.sh bench/win32_window_bench.sh build/windows [1000|10000|flood]...
+# unasked replies with new ids over 10 s beside 10 cameras, or (find) each
+# key typed into the find field with 10 000 cameras. Needs a display and the
+# test LAN:
+#   tests/with_desktop.sh tests/testlan.sh bench/win32_window_bench.sh build/windows [1000|10000|flood|find]...
 # The cameras are fakecam.exe under Wine, or with FAKECAM=PATH a native
 # fakecam, which leaves the window more of this computer, as cameras of
 # their own would.
@@ -92,6 +93,9 @@ for run in "$@"; do
                 ) &
             fi
         done
+    elif [ "$run" = find ]; then
+        camera "$TESTLAN_CAM_A_NS" cam-a --count 10000
+        "$wine_run" "$window" "$bench" find 10000 | tr -d '\r'
     else
         camera "$TESTLAN_CAM_A_NS" cam-a --count "$run"
         "$wine_run" "$window" "$bench" cameras "$run" | tr -d '\r'

@@ -353,9 +353,12 @@ kill -INT "$watcher"
 wait "$watcher" 2>/dev/null || true
 echo "--watch keeps a camera that answers every other search, and drops it two searches after it goes"
 
-# A list waits until the answers settle, and a camera that answers 800 ms
-# late is still heard by the first list, beside one that answers at once.
-ip netns exec "$TESTLAN_CAM_X_NS" "$fakecam" --delay 800 \
+# A list waits until the answers settle, and a camera that answers half a
+# second late is still heard by the first list, beside one that answers at
+# once. (That one answering 800 ms late is heard, 50 ms before the least
+# wait ends, is the settling's unit test's to show on its own clock: here a
+# sanitizer build on a loaded machine can spend those 50 ms elsewhere.)
+ip netns exec "$TESTLAN_CAM_X_NS" "$fakecam" --delay 500 \
     --camera id=CAML,name=Late,ip=172.29.5.22,mask=255.255.255.0 >"$work/cam-l.log" &
 pids+=($!)
 wait_for "$work/cam-l.log" "cameras on UDP port"
@@ -365,4 +368,4 @@ grep -q "^CAML,Late," "$work/out" || fail "the late camera was not listed: $(cat
 grep -q "^CAM1,Gate," "$work/out" || fail "the prompt camera was not listed: $(cat "$work/out")"
 [ "$(grep -c "recv search" "$work/cam-l.log")" -ge 2 ] ||
     fail "the list searched once only: $(cat "$work/cam-l.log")"
-echo "a list waits for the answers to settle and hears a camera that answers 800 ms late"
+echo "a list waits for the answers to settle and hears a camera that answers half a second late"

@@ -128,7 +128,7 @@ void CCameraList::SetPlaceholder(const QString& text) {
     }
 }
 
-// Drawn over the empty list, not added to it: line i still shows record i.
+// Drawn over the empty list, not added to it: every line stays a camera.
 void CCameraList::paintEvent(QPaintEvent* event) {
     if (m_placeholder.isEmpty()) {
         QListView::paintEvent(event);

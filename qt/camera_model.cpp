@@ -21,21 +21,20 @@ QVariant CCameraModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const auto line = static_cast<std::size_t>(index.row());
-    const std::size_t record = m_shown.RecordOf(line);
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: {
             QString& text = m_texts[line];
             if (text.isEmpty()) {
-                text = QString::fromStdString(CameraLineText(m_session.Records()[record]));
+                text = QString::fromStdString(CameraLineText(m_shown.Record(line)));
             }
             return text;
         }
         case Qt::ToolTipRole:
         case Qt::AccessibleDescriptionRole:
-            return QString::fromStdString(
-                CameraDetailsText(m_session.Records()[record],
-                                  m_session.SameAddress(record, SAME_ADDRESS_NAMED + 1)));
+            return QString::fromStdString(CameraDetailsText(
+                m_shown.Record(line),
+                m_session.SameAddress(m_shown.RecordOf(line), SAME_ADDRESS_NAMED + 1)));
         default:
             return {};
     }

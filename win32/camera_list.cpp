@@ -352,7 +352,7 @@ void CCameraList::RequestMenu(POINT point) {
     PostMessageW(m_owner, m_menuMessage, 0, MAKELPARAM(point.x, point.y));
 }
 
-// Drawn over the empty list, not added to it: line i still shows record i.
+// Drawn over the empty list, not added to it: every line stays a camera.
 void CCameraList::PaintPlaceholder() {
     PAINTSTRUCT paint;
     const HDC context = BeginPaint(m_list, &paint);

@@ -167,10 +167,23 @@ class MainDlgTest : public QObject {
         QTest::qWait(20);  // the list lays its lines out late
         return List()->visualRect(Index(line));
     }
-    void DoubleClick(int line) {
-        const QRect rect = LineRect(line);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+    // Double-clicks the line as a mouse does, a click and then the double
+    // click (the list takes a double click alone for a press), and lets
+    // answer close the dialog that opens. Says whether one opened.
+    bool DoubleClick(int line, const std::function<void(QWidget*)>& answer) {
+        const QPoint centre = LineRect(line).center();
+        bool opened = false;
+        const QPointer<QTimer> waiting = WhenModal(m_timers.get(), [&](QWidget* modal) {
+            opened = true;
+            answer(modal);
+        });
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, centre);
+        delete waiting.data();
+        return opened;
     }
+    static void Reject(QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }
 
   private slots:
     void init() {
@@ -601,16 +614,14 @@ class MainDlgTest : public QObject {
 
     void acceptedNetworkSettingsGoToTheWorkerOnce() {
         Found(Camera("AWAY", "10.0.0.5", 0, 1));
-        WhenModal(m_timers.get(), [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        DoubleClick(0);
+        QVERIFY(DoubleClick(0, Reject));
         QVERIFY2(!ReceiveDatagram(m_camera->socket.Get(), 300), "Return sends nothing");
 
-        WhenModal(m_timers.get(), [](QWidget* modal) {
+        QVERIFY(DoubleClick(0, [](QWidget* modal) {
             modal->findChild<QLineEdit*>("ipAddressEdit")->setText("10.0.0.50");
             modal->findChild<QLineEdit*>("passwordEdit")->setText("secret");
             QTest::mouseClick(modal->findChild<QPushButton*>("setButton"), Qt::LeftButton);
-        });
-        DoubleClick(0);
+        }));
         const auto request = ReceiveDatagram(m_camera->socket.Get(), 5000);
         QVERIFY(request && request->size() == 82);
         const auto search = ReceiveDatagram(m_camera->socket.Get(), 5000);
@@ -638,16 +649,14 @@ class MainDlgTest : public QObject {
         QTemporaryDir files;
         const QString image = files.filePath("system.bin");
         std::ofstream(image.toStdString(), std::ios::binary) << "BNEG and the rest";
-        WhenModal(m_timers.get(), [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        DoubleClick(0);
+        QVERIFY(DoubleClick(0, Reject));
         QVERIFY2(!ReceiveDatagram(m_camera->socket.Get(), 300), "Return asks for nothing");
         CImageFileChooser::SetNextAnswer(image);
-        WhenModal(m_timers.get(), [](QWidget* modal) {
+        QVERIFY(DoubleClick(0, [](QWidget* modal) {
             modal->findChild<QLineEdit*>("passwordEdit")->setText("secret");
             QTest::mouseClick(modal->findChild<QPushButton*>("upgradeSystemButton"),
                               Qt::LeftButton);
-        });
-        DoubleClick(0);
+        }));
         const auto search = ReceiveDatagram(m_camera->socket.Get(), 5000);
         QVERIFY(search && search->size() == 27);
         QVERIFY(!ReceiveDatagram(m_camera->socket.Get(), 300));

@@ -8,8 +8,9 @@
 namespace vantrel::test {
 
 // Runs the action on the next modal dialog once it is up. The polling
-// timer belongs to owner, so none outlives the test that set it.
-inline void WhenModal(QObject* owner, std::function<void(QWidget*)> action) {
+// timer belongs to owner, so none outlives the test that set it; it is
+// returned so that a caller may stop it when no dialog came.
+inline QTimer* WhenModal(QObject* owner, std::function<void(QWidget*)> action) {
     auto* timer = new QTimer(owner);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -19,6 +20,7 @@ inline void WhenModal(QObject* owner, std::function<void(QWidget*)> action) {
         }
     });
     timer->start(10);
+    return timer;
 }
 
 }  // namespace vantrel::test

@@ -15,10 +15,56 @@ namespace {
 
 constexpr std::size_t GONE = std::numeric_limits<std::size_t>::max();
 
+// The small letter of a capital of the Latin, Greek and Cyrillic letters
+// that UTF-8 writes in two bytes, as people name cameras in their own
+// language ("ÉTAGE 2", "Küche", "Камера 5"), and σ for a word's last ς;
+// any other character is itself.
+char32_t SmallLetter(char32_t c) {
+    const auto in = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+    if (in(0xC0, 0xDE) && c != 0xD7) {  // À..Þ but ×
+        return c + 0x20;
+    }
+    if ((in(0x100, 0x12F) || in(0x132, 0x137) || in(0x14A, 0x177)) && c % 2 == 0) {
+        return c + 1;  // Ā ā, Ą ą, Ő ő, Ş ş, ...
+    }
+    if ((in(0x139, 0x148) || in(0x179, 0x17E)) && c % 2 == 1) {
+        return c + 1;  // Ĺ ĺ, Ł ł, Ń ń, Ź ź, Ž ž
+    }
+    if (c == 0x178) {  // Ÿ
+        return 0xFF;
+    }
+    if ((in(0x391, 0x3A9) && c != 0x3A2) || in(0x410, 0x42F)) {
+        return c + 0x20;  // Α..Ω, А..Я
+    }
+    if (in(0x400, 0x40F)) {
+        return c + 0x50;  // Ѐ..Џ
+    }
+    if (c == 0x3C2) {
+        return 0x3C3;
+    }
+    return c;
+}
+
+// Lowers the case of a UTF-8 text in place: ASCII letters, and the two-byte
+// letters above, whose small letters take two bytes too. Other bytes stay.
 void ToLower(std::string& text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 'A' && lead <= 'Z') {
+            text[i] = static_cast<char>(lead - 'A' + 'a');
+            continue;
+        }
+        if (lead < 0xC2 || lead > 0xDF || i + 1 == text.size()) {
+            continue;
+        }
+        const auto trail = static_cast<unsigned char>(text[i + 1]);
+        if ((trail & 0xC0) != 0x80) {
+            continue;
+        }
+        const char32_t small = SmallLetter(char32_t(lead & 0x1F) << 6 | (trail & 0x3F));
+        text[i] = static_cast<char>(0xC0 | small >> 6);
+        text[++i] = static_cast<char>(0x80 | (small & 0x3F));
+    }
 }
 
 std::string_view Trimmed(std::string_view text) {

@@ -81,6 +81,31 @@ TEST(ListFilterTest, ATextFindsTheCamerasThatHoldItInAnyOfTheirWordsWhateverItsC
     EXPECT_EQ(2u, filter.RecordOf(2));
 }
 
+// Installers name cameras in their own language, and type them in either case.
+TEST(ListFilterTest, ALetterOfEuropesAlphabetsIsFoundInEitherCase) {
+    const std::vector<CameraRecord> records = {
+        Camera("C1", "\xC9TAGE 2", "10.0.0.1"),  // written in Latin-1 by the camera
+        Camera("C2", "K\u00fcche", "10.0.0.2"),
+        Camera("C3", "\u0141\u00d3D\u0179", "10.0.0.3"),
+        Camera("C4", "\u041a\u0430\u043c\u0435\u0440\u0430 5", "10.0.0.4"),
+        Camera("C5", "\u039a\u0391\u039c\u0395\u03a1\u0391\u03a3", "10.0.0.5"),
+        Camera("C6", "2\u00d73 \u0130", "10.0.0.6")};
+    CListFilter filter(records);
+    const auto find = [&](const char* text) {
+        (void)filter.SetText(text, {});
+        return Shown(filter, records);
+    };
+    EXPECT_EQ(std::vector<std::string>{"C1"}, find("\u00e9tage"));
+    EXPECT_EQ(std::vector<std::string>{"C2"}, find("K\u00dcCHE"));
+    EXPECT_EQ(std::vector<std::string>{"C3"}, find("\u0142\u00f3d\u017a"));
+    EXPECT_EQ(std::vector<std::string>{"C4"}, find("\u041a\u0410\u041c\u0415\u0420\u0410"));
+    EXPECT_EQ(std::vector<std::string>{"C5"}, find("\u03ba\u03b1\u03bc\u03b5\u03c1\u03b1\u03c2"))
+        << "a word's last sigma finds a capital sigma";
+    EXPECT_TRUE(find("2\u00f73").empty()) << "\u00d7 is no capital of \u00f7";
+    EXPECT_EQ(std::vector<std::string>{"C6"}, find("\u0130")) << "a capital with no small letter "
+                                                                 "of its size finds itself";
+}
+
 TEST(ListFilterTest, ANewTextKeepsTheSelectionOnItsCamerasThatStillShow) {
     const std::vector<CameraRecord> records = {
         Camera("A1", "Door 1", "10.0.0.1"), Camera("B2", "Yard", "10.0.0.2"),

@@ -36,11 +36,11 @@ char32_t SmallLetter(char32_t c) {
     if ((in(0x391, 0x3A9) && c != 0x3A2) || in(0x410, 0x42F)) {
         return c + 0x20;  // Α..Ω, А..Я
     }
+    if (c == 0x3C2) {  // ς
+        return 0x3C3;
+    }
     if (in(0x400, 0x40F)) {
         return c + 0x50;  // Ѐ..Џ
-    }
-    if (c == 0x3C2) {
-        return 0x3C3;
     }
     return c;
 }

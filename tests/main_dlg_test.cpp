@@ -152,18 +152,7 @@ class MainDlgTest : public QObject {
         QTest::qWait(50);  // its refresh tick arrives and empties nothing
     }
     void Select(int line) { List()->setCurrentIndex(Index(line)); }
-    // Where a click on the line lands, once the list has laid it out and no
-    // dialog that just closed holds the input any more.
     QRect LineRect(int line) {
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                return QApplication::activeModalWidget() == nullptr &&
-                       List()->visualRect(Index(line)).isValid();
-            },
-            5000);
-        if (!ready) {
-            qWarning("line %d is not ready for a click", line);
-        }
         QTest::qWait(20);  // the list lays its lines out late
         return List()->visualRect(Index(line));
     }
